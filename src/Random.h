@@ -1,0 +1,10 @@
+// The one process-wide pseudo-random generator.
+#pragma once
+
+#include <cstdint>
+
+/// A whole number from 0 to 32767. Scripts, unique ids, monikers and genome
+/// choices all draw from this one generator and scale a draw as value / 32768.
+int randomNumber();
+/// Restarts the sequence; the engine seeds it once from the clock.
+void seedRandom(uint32_t seed);

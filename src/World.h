@@ -1,0 +1,23 @@
+// The world: its agents and the services that need a view of all of them.
+#pragma once
+
+#include <map>
+#include <memory>
+
+class Agent;
+
+class World {
+public:
+    /// Ids that scripts keep as numbers. Entries are never removed when agents die;
+    /// an entry whose agent is gone counts as free.
+    std::map<int, std::weak_ptr<Agent>> agentsByUniqueId;
+
+    /// A fresh id from 1 to 32767 that no living agent holds, assigned to the agent.
+    int newUniqueId(Agent* agent);
+    void setUniqueId(Agent* agent, int id);
+    /// 0 and ids of agents that are gone give null; a dying agent is still returned.
+    std::shared_ptr<Agent> lookupUniqueId(int id) const;
+    void releaseUniqueId(int id) { agentsByUniqueId.erase(id); }
+};
+
+extern World world;

@@ -1,0 +1,106 @@
+// spanstream, mmapifstream (POSIX mmap) and whole-stream reads.
+#include "streams.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using spanbuf = spanstream::spanstreambuf;
+
+spanbuf::int_type spanbuf::underflow() {
+    if (position < length)
+        return traits_type::to_int_type(static_cast<char>(base[position]));
+    return traits_type::eof();
+}
+
+spanbuf::int_type spanbuf::uflow() {
+    int_type c = underflow();
+    if (c != traits_type::eof())
+        position++;
+    return c;
+}
+
+// All or nothing: a read of more bytes than remain reads none of them.
+std::streamsize spanbuf::xsgetn(char* dest, std::streamsize n) {
+    if (n <= 0)
+        return 0;
+    uint64_t count = static_cast<uint64_t>(n);
+    if (position > length || count > length - position)
+        return 0;
+    std::memcpy(dest, base + position, count);
+    position += count;
+    return n;
+}
+
+// No bounds check: a position outside the span is kept, and reads from it give end of file.
+spanbuf::pos_type spanbuf::seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) {
+    if (!(which & std::ios_base::in))
+        return pos_type(off_type(-1));
+    switch (dir) {
+    case std::ios_base::beg: position = static_cast<uint64_t>(offset); break;
+    case std::ios_base::cur: position += static_cast<uint64_t>(offset); break;
+    case std::ios_base::end: position = length + static_cast<uint64_t>(offset); break;
+    default: return pos_type(off_type(-1));
+    }
+    return pos_type(static_cast<off_type>(position));
+}
+
+spanbuf::pos_type spanbuf::seekpos(pos_type pos, std::ios_base::openmode which) {
+    return seekoff(off_type(pos), std::ios_base::beg, which);
+}
+
+spanstream::spanstream(const void* base, uint64_t length)
+    : std::istream(nullptr), buf(static_cast<const unsigned char*>(base), length) {
+    rdbuf(&buf);
+}
+
+spanstream::spanstream(const std::vector<unsigned char>& bytes) : spanstream(bytes.data(), bytes.size()) {}
+
+void spanstream::setSpan(const void* base, uint64_t length) {
+    buf.reset(static_cast<const unsigned char*>(base), length);
+    clear();
+}
+
+mmapifstream::mmapifstream(const std::string& filename) {
+    int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setstate(std::ios_base::failbit);
+        return;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        setstate(std::ios_base::failbit);
+        return;
+    }
+    size = static_cast<uint64_t>(info.st_size);
+    if (size > 0) {
+        void* view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (view != MAP_FAILED) {
+            mapped = view;
+            setSpan(mapped, size);
+        }
+    }
+    // the mapping stays valid after the descriptor is closed
+    ::close(fd);
+}
+
+mmapifstream::~mmapifstream() {
+    if (mapped)
+        ::munmap(mapped, size);
+}
+
+std::string readWholeStream(std::istream& in) {
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    return readWholeStream(in);
+}
