@@ -26,7 +26,8 @@ void throwInvalidAgent(const char* name, const char* file, int line) {
     size_t cut = operand.find_last_of(".>");
     if (cut != std::string::npos)
         operand = operand.substr(cut + 1);
-    throw invalidAgentException(fmt::format("Invalid agent handle: {} thrown from {}:{}", operand, baseName(file), line));
+    throw invalidAgentException(
+        fmt::format("Invalid agent handle: {} thrown from {}:{}", operand, baseName(file), line));
 }
 
 std::string caosException::describe() const {
@@ -86,10 +87,12 @@ std::string caosException::describe() const {
             after = 0;
         }
     }
-    out += text.substr(static_cast<size_t>(offset - before), static_cast<size_t>(end + after - (offset - before)));
+    out += text.substr(static_cast<size_t>(offset - before),
+                       static_cast<size_t>(end + after - (offset - before)));
     if (closing)
         out += "...";
     out += "\n";
-    out += std::string(static_cast<size_t>(indent + before), ' ') + std::string(static_cast<size_t>(length), '^');
+    out += std::string(static_cast<size_t>(indent + before), ' ') +
+           std::string(static_cast<size_t>(length), '^');
     return out + "\n";
 }

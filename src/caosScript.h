@@ -26,7 +26,8 @@ public:
     /// An installation or removal script: classifier and event are -1.
     script(const Dialect* dialect, const std::string& filename);
     /// An event script.
-    script(const Dialect* dialect, const std::string& filename, int family, int genus, int species, int event);
+    script(const Dialect* dialect, const std::string& filename, int family, int genus, int species,
+           int event);
 
     bool linked = false;
     /// Unresolved jump targets; entry 0 is reserved. Jumps refer to entry i by the id -i.

@@ -41,7 +41,7 @@ int32_t truncateToInt(float value) {
 #define WRONG_TYPE(expected, found) "Wrong caosVar type: Expected " expected ", got " found
 #define WRONG_TYPE_ROW(expected)                                                                             \
     {                                                                                                        \
-        WRONG_TYPE(expected, "int"), WRONG_TYPE(expected, "float"), WRONG_TYPE(expected, "AgentRef"),       \
+        WRONG_TYPE(expected, "int"), WRONG_TYPE(expected, "float"), WRONG_TYPE(expected, "AgentRef"),        \
             WRONG_TYPE(expected, "std::string"), WRONG_TYPE(expected, "nulltype_tag"),                       \
             WRONG_TYPE(expected, "Vector<float>")                                                            \
     }

@@ -3,7 +3,8 @@
 
 #include <cstring>
 
-Dialect::Dialect(const cmdinfo* table, std::string name) : cmds(table), cmdcount(0), dialectName(std::move(name)) {
+Dialect::Dialect(const cmdinfo* table, std::string name)
+    : cmds(table), cmdcount(0), dialectName(std::move(name)) {
     while (cmds[cmdcount].key)
         cmdcount++;
 }

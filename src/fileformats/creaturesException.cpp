@@ -14,7 +14,8 @@ const char* duplicate(const char* text) {
 }
 } // namespace
 
-creaturesException::creaturesException(const std::string& text) : owns(true), message(duplicate(text.c_str())) {}
+creaturesException::creaturesException(const std::string& text)
+    : owns(true), message(duplicate(text.c_str())) {}
 
 creaturesException::creaturesException(const char* text) noexcept : owns(false), message(text) {}
 

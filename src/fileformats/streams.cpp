@@ -37,7 +37,8 @@ std::streamsize spanbuf::xsgetn(char* dest, std::streamsize n) {
 }
 
 // No bounds check: a position outside the span is kept, and reads from it give end of file.
-spanbuf::pos_type spanbuf::seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) {
+spanbuf::pos_type spanbuf::seekoff(off_type offset, std::ios_base::seekdir dir,
+                                   std::ios_base::openmode which) {
     if (!(which & std::ios_base::in))
         return pos_type(off_type(-1));
     switch (dir) {

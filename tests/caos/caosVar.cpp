@@ -1,9 +1,9 @@
 // CAOS values: conversions, comparisons, key order, debug text; agent references.
+#include "caosVar.h"
 #include "Agent.h"
 #include "Engine.h"
 #include "World.h"
 #include "caosException.h"
-#include "caosVar.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,13 @@ TEST(CaosVar, DefaultIsIntZero) {
 
 TEST(CaosVar, FloatToIntRoundsHalfAwayFromZero) {
     const std::pair<float, int32_t> cases[] = {
-        {2.5f, 3}, {-2.5f, -3}, {2.49f, 2}, {-0.5f, -1}, {-0.49f, 0}, {0.5f, 1}, {7.0f, 7},
+        {2.5f, 3},
+        {-2.5f, -3},
+        {2.49f, 2},
+        {-0.5f, -1},
+        {-0.49f, 0},
+        {0.5f, 1},
+        {7.0f, 7},
         // outside the int range or not a number: defined results
         {std::numeric_limits<float>::quiet_NaN(), 0},
         {1e20f, std::numeric_limits<int32_t>::max()},
@@ -65,7 +71,8 @@ TEST(CaosVar, WrongTypeTexts) {
         {[&] { null.getFloat(); }, "Wrong caosVar type: Expected float, got nulltype_tag"},
         {[] { caosVar(1).getString(); }, "Wrong caosVar type: Expected std::string, got int"},
         {[] { caosVar(1.0f).getString(); }, "Wrong caosVar type: Expected std::string, got float"},
-        {[] { caosVar(Vector<float>()).getString(); }, "Wrong caosVar type: Expected std::string, got Vector<float>"},
+        {[] { caosVar(Vector<float>()).getString(); },
+         "Wrong caosVar type: Expected std::string, got Vector<float>"},
         {[] { caosVar(1.0f).getAgent(); }, "Wrong caosVar type: Expected AgentRef, got float"},
         {[] { caosVar("s").getAgent(); }, "Wrong caosVar type: Expected AgentRef, got std::string"},
         {[] { caosVar(2).getVector(); }, "Wrong caosVar type: Expected Vector<float>, got int"},

@@ -59,7 +59,8 @@ TEST(Script, ConstantsOutOfRangeThrow) {
             s.getConstant(index);
             FAIL();
         } catch (caosException& e) {
-            EXPECT_EQ(std::string(e.what()), "Internal error: const " + std::to_string(index) + " out of range");
+            EXPECT_EQ(std::string(e.what()),
+                      "Internal error: const " + std::to_string(index) + " out of range");
         }
         EXPECT_THROW(s.getBytestr(index + 1 == 0 ? -1 : 1), caosException);
     }

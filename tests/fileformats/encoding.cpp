@@ -27,7 +27,8 @@ TEST(Encoding, Cp1252ToUtf8) {
 TEST(Encoding, Utf8ToCp1252) {
     EXPECT_EQ(utf8ToCp1252("e\xCC\x81"), "\xE9"); // e + combining acute composes
     EXPECT_EQ(utf8ToCp1252("\xE2\x84\xA2"), "\x99");
-    EXPECT_EQ(domainErrorOf([] { utf8ToCp1252("\xE3\x81\x82"); }), "Code point 12354 doesn't exist in CP-1252");
+    EXPECT_EQ(domainErrorOf([] { utf8ToCp1252("\xE3\x81\x82"); }),
+              "Code point 12354 doesn't exist in CP-1252");
     EXPECT_EQ(domainErrorOf([] { utf8ToCp1252("ab\xC3"); }), "Invalid UTF-8 codepoint starting with 195");
 }
 
@@ -67,7 +68,8 @@ TEST(Encoding, ValidityAndIteration) {
     EXPECT_EQ(nextUtf8Codepoint(text, pos), 0x20ACu);
     EXPECT_EQ(pos, 4u);
     pos = 0;
-    EXPECT_EQ(domainErrorOf([&] { nextUtf8Codepoint("\xC3", pos); }), "Invalid UTF-8 codepoint starting with 195");
+    EXPECT_EQ(domainErrorOf([&] { nextUtf8Codepoint("\xC3", pos); }),
+              "Invalid UTF-8 codepoint starting with 195");
 }
 
 TEST(Encoding, EnsureEitherEncoding) {
@@ -83,7 +85,9 @@ TEST(Encoding, EnsureEitherEncoding) {
         EXPECT_EQ(ensureUtf8(c.input), c.utf8) << c.input;
         EXPECT_EQ(ensureCp1252(c.input), c.cp1252) << c.input;
     }
-    EXPECT_EQ(ensureUtf8("\xEF\xBB\xBF" "A"), "A");
+    EXPECT_EQ(ensureUtf8("\xEF\xBB\xBF"
+                         "A"),
+              "A");
 }
 
 TEST(Encoding, PrintableCp1252) {

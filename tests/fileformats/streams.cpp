@@ -1,7 +1,7 @@
 // spanstream, mmapifstream and whole-stream reads.
+#include "fileformats/streams.h"
 #include "fileformats/ByteReader.h"
 #include "fileformats/creaturesException.h"
-#include "fileformats/streams.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@ const unsigned char nine[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'};
 struct TempFile {
     fs::path path;
     explicit TempFile(const std::string& contents) {
-        path = fs::temp_directory_path() / ("bramvel-stream-" + std::to_string(getpid()) + "-" +
-                                            std::to_string(counter++));
+        path = fs::temp_directory_path() /
+               ("bramvel-stream-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
         std::ofstream(path, std::ios::binary) << contents;
     }
     ~TempFile() { fs::remove(path); }
