@@ -6,6 +6,16 @@
 
 World world;
 
+std::string World::findDataFile(const std::string& name) const {
+    for (auto dir = dataDirectories.rbegin(); dir != dataDirectories.rend(); ++dir) {
+        std::error_code ec;
+        std::filesystem::path candidate = *dir / name;
+        if (std::filesystem::exists(candidate, ec))
+            return candidate.string();
+    }
+    return {};
+}
+
 int World::newUniqueId(Agent* agent) {
     auto isFree = [this](int id) {
         auto it = agentsByUniqueId.find(id);

@@ -1,13 +1,23 @@
 // The world: its agents and the services that need a view of all of them.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 class Agent;
 
 class World {
 public:
+    /// The data directories: those given on the command line, then the user's own.
+    std::vector<std::filesystem::path> dataDirectories;
+
+    /// The path of a data file given relative to a data directory ("Images/x.c16"),
+    /// searching from the last directory to the first; empty when it is nowhere.
+    std::string findDataFile(const std::string& name) const;
+
     /// Ids that scripts keep as numbers. Entries are never removed when agents die;
     /// an entry whose agent is gone counts as free.
     std::map<int, std::weak_ptr<Agent>> agentsByUniqueId;
