@@ -57,3 +57,6 @@ private:
     int cmdcount;
     std::string dialectName;
 };
+
+/// The dialect "c1", "c2", "c3", "cv" or "sm" (exact, lower case); null for any other name.
+const Dialect* findDialect(std::string_view name);

@@ -1,0 +1,11 @@
+// The numbered dispatch from command-table entries to their handlers.
+#pragma once
+
+class caosVM;
+
+/// A command (c_), expression (v_) or setter (s_) handler.
+using caosHandler = void (*)(caosVM&);
+
+/// Calls handler #number on the machine. A number outside the dispatch table
+/// throws caosException "Unknown dispatchCAOS index: <number>"; 2 is the empty handler.
+void dispatchCAOS(caosVM& vm, int number);
