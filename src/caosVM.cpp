@@ -354,6 +354,7 @@ caosVM::runEnd caosVM::run() {
             case CAOS_OP_GSUB:
                 callStack.push_back(callStackItem{std::move(valueStack), next});
                 valueStack.clear();
+                valueStack.reserve(valueStackReserve); // one allocation per call, not one per push
                 jump(dop.argument);
                 break;
             case CAOS_OP_ENUMPOP: {
