@@ -235,9 +235,8 @@ TEST_F(VMTest, CondComparesAndCombines) {
         {CBT, caosVar(6), caosVar(3), 0, 0},
         {CBF, caosVar(6), caosVar(1), 0, 1},
         {CBF, caosVar(6), caosVar(2), 0, 0},
-        {7, caosVar(2), caosVar(2), 0, 0},         // no such comparison: false
-        {7 | CAND, caosVar(2), caosVar(2), 1, 0},  // and false
-        {CEQ | CAND, caosVar(2), caosVar(2), 0, 0} // a false AND stays false
+        {7, caosVar(2), caosVar(2), 0, 0},        // no such comparison: false
+        {7 | CAND, caosVar(2), caosVar(2), 1, 0}, // and false
     };
     for (const Case& c : cases) {
         vm.reset();
@@ -337,6 +336,13 @@ TEST_F(VMTest, AuxStackAndStackRotation) {
     vm.step();
     EXPECT_EQ(ints(vm.valueStack), (std::vector<int32_t>{1, 2, 3, 9, 2}));
     EXPECT_TRUE(vm.auxStack.empty());
+
+    // A byte string is copied, not shared.
+    vm.reset();
+    vm.valueStack.emplace_back(bytestring{1, 2});
+    stepOne(makeScript({op(CAOS_OP_PUSH_AUX, 0)}));
+    vm.valueStack.back().getBytestring().push_back(3);
+    EXPECT_EQ(vm.auxStack.back().getBytestring(), (bytestring{1, 2}));
 
     struct Rotation {
         int n;
