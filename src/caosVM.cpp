@@ -164,6 +164,13 @@ template <bool setter>
         throwNoSuchCommand(index);
     const cmdinfo& entry = dialect->entry(index);
     int expected = setter ? entry.stackDelta - 2 : entry.stackDelta;
+    // A direct call in the usual case, so the only indirect call is the handler's.
+    const auto dispatch = [this](int number) {
+        if (dispatcher) [[unlikely]]
+            dispatcher(*this, number);
+        else
+            dispatchCAOS(*this, number);
+    };
     // Sizes compared as byte offsets: no division on the way.
     const auto byteSize = [this] {
         return reinterpret_cast<const char*>(std::to_address(valueStack.end())) -
@@ -171,9 +178,9 @@ template <bool setter>
     };
     ptrdiff_t before = byteSize();
     if constexpr (setter) {
-        dispatcher(*this, entry.setterNumber);
+        dispatch(entry.setterNumber);
     } else {
-        dispatcher(*this, entry.dispatchNumber);
+        dispatch(entry.dispatchNumber);
         if (!result.isEmpty()) {
             valueStack.emplace_back(std::move(result));
             result.reset();

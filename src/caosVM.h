@@ -95,8 +95,9 @@ public:
     /// Written by expression handlers; null means nothing to push.
     caosVar result;
 
-    /// The numbered dispatch `invokeCommand` calls; tests put their own in.
-    caosDispatcher dispatcher = &dispatchCAOS;
+    /// A numbered dispatch of its own for `invokeCommand` to call instead of
+    /// `dispatchCAOS` (tests and benchmarks use it); null for the real one.
+    caosDispatcher dispatcher = nullptr;
 
     // Life cycle.
 

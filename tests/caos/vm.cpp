@@ -93,6 +93,14 @@ const cmdinfo table[] = {
 };
 const Dialect dialect(table, "test");
 
+// Entries for the real dispatch: the empty handler and a number it does not have.
+const cmdinfo realTable[] = {
+    {0, nEmpty, "cmd bad", "c_BAD", "bad", "BAD", "", 0, 0, noArgs, CI_COMMAND, 1},
+    {nEmpty, nEmpty, "cmd new:", "k_NEW", "new:", "new:", "", 1, stackDeltaUnchecked, noArgs, CI_COMMAND, 0},
+    {},
+};
+const Dialect realDialect(realTable, "real");
+
 int cmd(const char* key) {
     const cmdinfo* entry = dialect.find(key);
     EXPECT_NE(entry, nullptr) << key;
@@ -470,6 +478,28 @@ TEST_F(VMTest, CommandsAndTheResultRegister) {
     vm.runEntirely(s);
     EXPECT_EQ(ints(vm.valueStack), std::vector<int32_t>{5});
     EXPECT_TRUE(vm.result.isEmpty());
+}
+
+TEST(VM, UsesTheRealDispatchByDefault) {
+    caosVM vm{AgentRef()};
+    auto s = std::make_shared<script>(&realDialect, "test.cos");
+    s->ops.emplace_back(CAOS_OP_CMD, 1);
+    s->ops.emplace_back(CAOS_OP_CMD, 0);
+    s->link();
+    EXPECT_EQ(errorOf<caosException>([&] { vm.runEntirely(s); }), "Unknown dispatchCAOS index: 0");
+    EXPECT_EQ(vm.cip, 2);
+}
+
+TEST_F(VMTest, CommandIndexOutsideTheDialect) {
+    for (int index : {-1, dialect.count()}) {
+        auto s = makeScript({op(CAOS_OP_CMD, index)});
+        EXPECT_EQ(errorOf<caosException>([&] { vm.runEntirely(s); }),
+                  "Internal error: command #" + std::to_string(index) + " is not in the script's dialect");
+    }
+    auto noDialect = std::make_shared<script>(nullptr, "test.cos");
+    noDialect->ops.emplace_back(CAOS_OP_CMD_SAVE, 0);
+    EXPECT_EQ(errorOf<caosException>([&] { vm.runEntirely(noDialect); }),
+              "Internal error: command #0 is not in the script's dialect");
 }
 
 TEST_F(VMTest, StackBalanceCheck) {
