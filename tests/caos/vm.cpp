@@ -13,6 +13,10 @@
 #include <sstream>
 #include <stdexcept>
 
+// The handlers of ENDM and STOP.
+void c_ENDM(caosVM& vm);
+void c_STOP(caosVM& vm);
+
 namespace {
 // The test command set, reached through the test dispatch below.
 enum : int {
@@ -701,6 +705,23 @@ TEST_F(VMTest, HandlerThatStopsTheScript) {
     EXPECT_FALSE(vm.lock);
     EXPECT_EQ(vm.var[3].getInt(), 0);
     EXPECT_EQ(vm.runops, 3);
+}
+
+TEST_F(VMTest, EndmAndStopAreStop) {
+    for (auto handler : {&c_ENDM, &c_STOP}) {
+        auto s = makeScript({op(CAOS_OP_CONSTINT, 1), op(CAOS_OP_YIELD, 1), op(CAOS_OP_CONSTINT, 2)});
+        vm.fireScript(s, false);
+        vm.tick();
+        ASSERT_EQ(vm.currentscript, s);
+        vm.lock = vm.inst = true;
+        vm.var[7] = caosVar("x");
+        handler(vm);
+        EXPECT_EQ(vm.currentscript, nullptr);
+        EXPECT_FALSE(vm.lock);
+        EXPECT_TRUE(vm.inst);
+        EXPECT_EQ(vm.var[7].getInt(), 0);
+        EXPECT_EQ(ints(vm.valueStack), std::vector<int32_t>{1});
+    }
 }
 
 TEST_F(VMTest, OpTrace) {
