@@ -255,7 +255,10 @@ int run(int argc, char** argv) {
         return 1;
     }
 
-    if (!fs::create_directory(stem) && !fs::is_directory(stem)) {
+    std::error_code dirError;
+    if (!fs::create_directory(stem, dirError) && !fs::is_directory(stem)) {
+        if (dirError && !fs::exists(stem))
+            throw fs::filesystem_error("cannot create directory", stem, dirError);
         std::cerr << "Couldn't create output directory " << quoted(stem) << std::endl;
         return 1;
     }
