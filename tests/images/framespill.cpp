@@ -51,8 +51,10 @@ struct FramespillTest : testing::Test {
 
     runResult run(const std::vector<std::string>& args) {
         std::string command = "cd " + shellQuoted(work.path.string()) + " && " + shellQuoted(FRAMESPILL_PATH);
-        for (const auto& a : args)
-            command += " " + shellQuoted(a);
+        for (const auto& a : args) {
+            command += ' ';
+            command += shellQuoted(a);
+        }
         command += " >stdout.txt 2>stderr.txt";
         int status = std::system(command.c_str());
         runResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(work.path / "stdout.txt"),

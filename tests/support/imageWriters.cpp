@@ -24,7 +24,8 @@ ByteWriter& ByteWriter::raw(const std::vector<uint8_t>& data) {
     return *this;
 }
 ByteWriter& ByteWriter::text(const std::string& s) {
-    bytes.insert(bytes.end(), s.begin(), s.end());
+    for (char c : s)
+        bytes.push_back(uint8_t(c));
     return *this;
 }
 void ByteWriter::putU16At(size_t offset, unsigned v) {
