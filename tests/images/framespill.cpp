@@ -232,7 +232,7 @@ TEST_F(FramespillTest, JoinsAnOldS16BackgroundButNeverAPhoto) {
     put("big.photo", bytes);
     r = run({"big.photo"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(listing("big").size(), 928u) << "the photo's frames, alongside the joined picture's file";
+    EXPECT_EQ(listing("big").size(), 928u) << "a photo is never joined: one file per frame";
 }
 
 TEST_F(FramespillTest, FrameNumbersGrowPastThreeDigits) {

@@ -147,23 +147,22 @@ TEST(MalformedImages, SharedLinesCannotMakeAnEnormousFrame) {
 }
 
 TEST(MalformedImages, EveryTruncationOfAGoodFileFailsCleanly) {
-    // A reader given any prefix of a file either reads it or throws; the sanitizers catch the rest.
-    const std::pair<const char*, std::function<Bytes()>> files[] = {
-        {"c16", goodC16}, {"s16", goodS16}, {"spr", goodSpr}, {"bmp", goodBmp8}};
-    for (const auto& [kind, make] : files) {
-        Bytes full = make();
-        for (size_t keep = 0; keep < full.size(); keep++) {
-            SCOPED_TRACE(testing::Message() << kind << " cut to " << keep);
-            Bytes cut = truncated(full, keep);
-            std::string k = kind;
-            if (k == "c16")
-                EXPECT_THROW(readImage<c16Image>(cut), creaturesException);
-            else if (k == "s16")
-                EXPECT_THROW(readImage<s16Image>(cut), creaturesException);
-            else if (k == "spr")
-                EXPECT_THROW(readImage<sprImage>(cut), creaturesException);
-            else
-                EXPECT_THROW(readImage<bmpImage>(cut), creaturesException);
+    // Every byte of these files is needed, so every proper prefix must be refused;
+    // the sanitizers see that no reader looks past the bytes it was given.
+    struct fileKind {
+        const char* kind;
+        Bytes full;
+        std::function<void(const Bytes&)> read;
+    };
+    const fileKind files[] = {{"c16", goodC16(), reader<c16Image>()},
+                              {"s16", goodS16(), reader<s16Image>()},
+                              {"spr", goodSpr(), reader<sprImage>()},
+                              {"bmp", goodBmp8(), reader<bmpImage>()}};
+    for (const auto& f : files) {
+        EXPECT_NO_THROW(f.read(f.full)) << f.kind;
+        for (size_t keep = 0; keep < f.full.size(); keep++) {
+            SCOPED_TRACE(testing::Message() << f.kind << " cut to " << keep);
+            EXPECT_THROW(f.read(truncated(f.full, keep)), creaturesException);
         }
     }
 }
