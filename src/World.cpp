@@ -3,17 +3,17 @@
 
 #include "Agent.h"
 #include "Random.h"
+#include "fileformats/fileLookup.h"
 
 World world;
 
 std::string World::findDataFile(const std::string& name) const {
-    for (auto dir = dataDirectories.rbegin(); dir != dataDirectories.rend(); ++dir) {
-        std::error_code ec;
-        std::filesystem::path candidate = *dir / name;
-        if (std::filesystem::exists(candidate, ec))
-            return candidate.string();
-    }
-    return {};
+    return findFileInDataDirectories(dataDirectories, name);
+}
+
+std::vector<std::string> World::findDataFiles(const std::string& subdirectory,
+                                              const std::string& wildcard) const {
+    return findFilesInDataDirectories(dataDirectories, subdirectory, wildcard);
 }
 
 int World::newUniqueId(Agent* agent) {
