@@ -5,9 +5,9 @@
 #include "creaturesException.h"
 #include "fileLookup.h"
 #include "prayFileReader.h"
+#include "windowedifstream.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <tuple>
 
@@ -16,9 +16,11 @@ namespace fs = std::filesystem;
 namespace {
 const char* const extensionsTag = "Pray System File Extensions";
 
-std::ifstream openPrayFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+// Read through a window rather than a file buffer: indexing seeks to every block header, and on a
+// file stream each seek and position query costs a system call.
+std::unique_ptr<windowedifstream> openPrayFile(const std::string& path) {
+    auto in = std::make_unique<windowedifstream>(path);
+    if (in->fail())
         throw creaturesException("couldn't open PRAY file \"" + path + "\"");
     return in;
 }
@@ -39,8 +41,8 @@ prayBlock::prayBlock(std::string filename, std::string type, std::string name, b
 void prayBlock::load() {
     if (isLoaded)
         return;
-    std::ifstream in = openPrayFile(filename);
-    prayFileReader reader(in, filename);
+    auto in = openPrayFile(filename);
+    prayFileReader reader(*in, filename);
     buffer = reader.getBlockRawData(findBlock(reader, *this));
     isLoaded = true;
 }
@@ -49,8 +51,8 @@ void prayBlock::parseTags() {
     load();
     if (tagsParsed)
         return;
-    std::ifstream in = openPrayFile(filename);
-    prayFileReader reader(in, filename);
+    auto in = openPrayFile(filename);
+    prayFileReader reader(*in, filename);
     auto tags = reader.getBlockTags(findBlock(reader, *this));
     integerValues = std::move(tags.first);
     stringValues = std::move(tags.second);
@@ -97,8 +99,8 @@ void prayManager::update() {
 }
 
 void prayManager::addFile(const fs::path& path) {
-    std::ifstream in = openPrayFile(path.string());
-    prayFileReader reader(in, path.string());
+    auto in = openPrayFile(path.string());
+    prayFileReader reader(*in, path.string());
     // Every name is read before any block is added, so a file that fails adds nothing.
     std::vector<std::tuple<std::string, std::string, bool>> found;
     for (size_t i = 0; i < reader.getBlockCount(); i++)
