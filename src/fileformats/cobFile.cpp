@@ -70,7 +70,7 @@ public:
     size_t position() const { return pos; }
     void need(uint64_t count, std::string_view what) const {
         if (count > data.size() - pos)
-            fail(fmt::format("{} ({} bytes) run past the end of the block", what, count));
+            fail(fmt::format("{} ({} bytes) would run past the end of the block", what, count));
     }
     uint8_t u8() {
         need(1, "field");
