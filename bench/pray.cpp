@@ -2,8 +2,9 @@
 #include "fileformats/Catalogue.h"
 #include "fileformats/prayManager.h"
 
+#include "support/byteFiles.h"
 #include "support/prayWriter.h"
-#include "support/tempDirectory.h"
+#include "support/tempDir.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -14,8 +15,8 @@ constexpr int fileCount = 1000;
 
 /// A "My Agents/" of agent files as the games ship them: an agent block of compressed tags with
 /// scripts, a compressed sprite and a stored sound.
-const testsupport::TempDirectory& agentFiles() {
-    static testsupport::TempDirectory dir;
+const testsupport::TempDir& agentFiles() {
+    static testsupport::TempDir dir("pray-bench");
     static bool made = false;
     if (!made) {
         for (int i = 0; i < fileCount; i++) {
@@ -32,7 +33,7 @@ const testsupport::TempDirectory& agentFiles() {
                  testsupport::prayBlockBytes("FILE", fmt::format("a{:04}.c16", i), std::string(4096, 'p'),
                                              true),
                  testsupport::prayBlockBytes("FILE", fmt::format("a{:04}.wav", i), std::string(1024, 'w'))});
-            dir.write(fmt::format("My Agents/agent{:04}.agents", i), bytes);
+            testsupport::writeBytes(dir.path / fmt::format("My Agents/agent{:04}.agents", i), bytes);
         }
         made = true;
     }
@@ -40,7 +41,7 @@ const testsupport::TempDirectory& agentFiles() {
 }
 
 void indexPrayFiles(benchmark::State& state) {
-    std::vector<std::filesystem::path> dataDirectories = {agentFiles().path()};
+    std::vector<std::filesystem::path> dataDirectories = {agentFiles().path};
     catalogue.setTag("Pray System File Extensions", false, -1, {"agents", "creature", "family"});
     prayManager manager(dataDirectories);
     for (auto _ : state) {

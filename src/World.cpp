@@ -2,10 +2,15 @@
 #include "World.h"
 
 #include "Agent.h"
+#include "Engine.h"
 #include "Random.h"
 #include "fileformats/fileLookup.h"
 
 World world;
+
+World::World()
+    : gallery([this](const std::string& name) { return findDataFile(name); },
+              [] { return engine.bmpsprites; }) {}
 
 std::string World::findDataFile(const std::string& name) const {
     return findFileInDataDirectories(dataDirectories, name);

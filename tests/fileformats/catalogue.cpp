@@ -2,13 +2,15 @@
 #include "fileformats/Catalogue.h"
 #include "fileformats/creaturesException.h"
 
-#include "support/tempDirectory.h"
+#include "support/byteFiles.h"
+#include "support/tempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-using testsupport::TempDirectory;
+using testsupport::TempDir;
+using testsupport::writeBytes;
 
 namespace {
 Catalogue parse(const std::string& text) {
@@ -147,8 +149,8 @@ TEST(Catalogue, WildcardTagFallsBackSpeciesThenGenusThenFamily) {
 }
 
 TEST(CatalogueFiles, AParseErrorIsReportedAndKeepsTheTagsBeforeIt) {
-    TempDirectory dir;
-    auto path = dir.write("bad.catalogue", "TAG \"good\" \"1\"\nARRAY \"bad\" \"x\"\n");
+    TempDir dir;
+    auto path = writeBytes(dir.path / "bad.catalogue", "TAG \"good\" \"1\"\nARRAY \"bad\" \"x\"\n");
     Catalogue c;
     testing::internal::CaptureStderr();
     c.addFile(path);
@@ -156,25 +158,25 @@ TEST(CatalogueFiles, AParseErrorIsReportedAndKeepsTheTagsBeforeIt) {
               "Error reading catalogue file " + path.string() +
                   ":\n\tCatalogue parse error at line 2: Expected int\n");
     EXPECT_TRUE(c.hasTag("good"));
-    c.addFile(dir.path() / "missing.catalogue"); // adds nothing and reports nothing
+    c.addFile(dir.path / "missing.catalogue"); // adds nothing and reports nothing
 }
 
 TEST(CatalogueFiles, LanguageFilesStandInForTheGeneralOne) {
-    TempDirectory dir;
-    dir.write("voices.catalogue", "TAG \"voice\" \"general\"");
-    dir.write("voices-de.catalogue", "TAG \"voice\" \"german\"");
-    dir.write("menu-en.catalogue", "TAG \"menu\" \"english\"");
-    dir.write("other.CATALOGUE", "TAG \"upper\" \"x\"");
-    dir.write("notes.txt", "TAG \"text\" \"x\"");
-    dir.write("sub.catalogue/inner.catalogue", "TAG \"inner\" \"x\"");
+    TempDir dir;
+    writeBytes(dir.path / "voices.catalogue", "TAG \"voice\" \"general\"");
+    writeBytes(dir.path / "voices-de.catalogue", "TAG \"voice\" \"german\"");
+    writeBytes(dir.path / "menu-en.catalogue", "TAG \"menu\" \"english\"");
+    writeBytes(dir.path / "other.CATALOGUE", "TAG \"upper\" \"x\"");
+    writeBytes(dir.path / "notes.txt", "TAG \"text\" \"x\"");
+    writeBytes(dir.path / "sub.catalogue/inner.catalogue", "TAG \"inner\" \"x\"");
 
     Catalogue german;
-    german.readDirectory(dir.path(), "de");
+    german.readDirectory(dir.path, "de");
     EXPECT_EQ(german.getTag("voice"), (std::vector<std::string>{"german"}));
     EXPECT_FALSE(german.hasTag("menu"));
 
     Catalogue english;
-    english.readDirectory(dir.path(), "en");
+    english.readDirectory(dir.path, "en");
     EXPECT_EQ(english.getTag("voice"), (std::vector<std::string>{"general"}));
     EXPECT_EQ(english.getTag("menu"), (std::vector<std::string>{"english"}));
     for (const char* tag : {"upper", "text", "inner"})
@@ -182,12 +184,12 @@ TEST(CatalogueFiles, LanguageFilesStandInForTheGeneralOne) {
 }
 
 TEST(CatalogueFiles, FilesAreReadInByteOrderSoTheLaterNameWins) {
-    TempDirectory dir;
-    dir.write("b.catalogue", "TAG \"x\" \"from b\"");
-    dir.write("B.catalogue", "TAG \"x\" \"from B\"");
-    dir.write("a.catalogue", "TAG \"x\" \"from a\"");
+    TempDir dir;
+    writeBytes(dir.path / "b.catalogue", "TAG \"x\" \"from b\"");
+    writeBytes(dir.path / "B.catalogue", "TAG \"x\" \"from B\"");
+    writeBytes(dir.path / "a.catalogue", "TAG \"x\" \"from a\"");
     Catalogue c;
-    c.readDirectory(dir.path(), "en");
+    c.readDirectory(dir.path, "en");
     EXPECT_EQ(c.getTag("x"), (std::vector<std::string>{"from b"}));
-    EXPECT_THROW(c.readDirectory(dir.path() / "missing", "en"), std::filesystem::filesystem_error);
+    EXPECT_THROW(c.readDirectory(dir.path / "missing", "en"), std::filesystem::filesystem_error);
 }

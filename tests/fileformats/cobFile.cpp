@@ -2,8 +2,9 @@
 #include "fileformats/cobFile.h"
 #include "fileformats/creaturesException.h"
 
+#include "support/byteFiles.h"
 #include "support/cobWriter.h"
-#include "support/tempDirectory.h"
+#include "support/tempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -165,8 +166,9 @@ TEST(C2Cob, AStringRunningToTheEndOfTheBlockFailsToRead) {
 }
 
 TEST(C2Cob, ABlockLoadsFromAFileOnDisk) {
-    TempDirectory dir;
-    auto path = dir.write("disk.cob", c2CobBytes({c2CobBlockBytes("auth", c2AuthorBlockData({}))}));
+    TempDir dir;
+    auto path =
+        writeBytes(dir.path / "disk.cob", c2CobBytes({c2CobBlockBytes("auth", c2AuthorBlockData({}))}));
     auto file = c2CobFile::open(path);
     c2CobBlock& block = *file->getBlocks()[0];
     block.load();

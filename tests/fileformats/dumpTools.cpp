@@ -1,9 +1,10 @@
 // kitspill and bundlespill, run as built programs on generated files.
+#include "support/byteFiles.h"
 #include "support/bytes.h"
 #include "support/cobWriter.h"
 #include "support/prayWriter.h"
 #include "support/runProgram.h"
-#include "support/tempDirectory.h"
+#include "support/tempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,12 @@ using namespace testsupport;
 
 namespace {
 
-ProgramResult kitspill(const TempDirectory& dir, std::vector<std::string> arguments) {
-    return runProgram(KITSPILL_PROGRAM, arguments, dir.path());
+ProgramResult kitspill(const TempDir& dir, std::vector<std::string> arguments) {
+    return runProgram(KITSPILL_PROGRAM, arguments, dir.path);
 }
 
-ProgramResult bundlespill(const TempDirectory& dir, std::vector<std::string> arguments) {
-    return runProgram(BUNDLESPILL_PROGRAM, arguments, dir.path());
+ProgramResult bundlespill(const TempDir& dir, std::vector<std::string> arguments) {
+    return runProgram(BUNDLESPILL_PROGRAM, arguments, dir.path);
 }
 
 /// The names of a directory's entries in byte order.
@@ -34,7 +35,7 @@ std::vector<std::string> listing(const fs::path& directory) {
 } // namespace
 
 TEST(Kitspill, WantsExactlyOneArgument) {
-    TempDirectory dir;
+    TempDir dir;
     for (auto arguments : {std::vector<std::string>{}, std::vector<std::string>{"a.cob", "b.cob"}}) {
         ProgramResult r = kitspill(dir, arguments);
         EXPECT_EQ(r.exitCode, 1);
@@ -44,14 +45,14 @@ TEST(Kitspill, WantsExactlyOneArgument) {
 }
 
 TEST(Kitspill, AMissingFileIsNamedInQuotedForm) {
-    TempDirectory dir;
+    TempDir dir;
     ProgramResult r = kitspill(dir, {"my \"odd\"\\name.cob"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "File \"my \\\"odd\\\"\\\\name.cob\" doesn't exist\n");
 }
 
 TEST(Kitspill, ListsAC2PackageBlockByBlock) {
-    TempDirectory dir;
+    TempDir dir;
     C2Agent agent;
     agent.quantityRemaining = 65535;
     agent.lastUsage = 7;
@@ -71,11 +72,11 @@ TEST(Kitspill, ListsAC2PackageBlockByBlock) {
     C2Agent bare;
     bare.name = "Bare";
     C2Author author{5, 6, 1999, 1, 2, "Ann", "ann@example.com", "http://example.com", "none"};
-    dir.write("ball.cob",
-              c2CobBytes({c2CobBlockBytes("agnt", c2AgentBlockData(agent)),
-                          c2CobBlockBytes("file", c2FileBlockData(1, "Ball.WAV", "RIFF....")),
-                          c2CobBlockBytes("AGNT", "x"), c2CobBlockBytes("auth", c2AuthorBlockData(author)),
-                          c2CobBlockBytes("agnt", c2AgentBlockData(bare))}));
+    writeBytes(dir.path / "ball.cob",
+               c2CobBytes({c2CobBlockBytes("agnt", c2AgentBlockData(agent)),
+                           c2CobBlockBytes("file", c2FileBlockData(1, "Ball.WAV", "RIFF....")),
+                           c2CobBlockBytes("AGNT", "x"), c2CobBlockBytes("auth", c2AuthorBlockData(author)),
+                           c2CobBlockBytes("agnt", c2AgentBlockData(bare))}));
     ProgramResult r = kitspill(dir, {"ball.cob"});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 0);
@@ -130,7 +131,7 @@ TEST(Kitspill, ListsAC2PackageBlockByBlock) {
 }
 
 TEST(Kitspill, ListsAC1PackageAsCobSource) {
-    TempDirectory dir;
+    TempDir dir;
     C1Cob cob;
     cob.quantityAvailable = 65535;
     cob.quantityUsed = 3;
@@ -143,7 +144,7 @@ TEST(Kitspill, ListsAC1PackageAsCobSource) {
     cob.pictureHeight = 2;
     cob.picture = "abcd";
     cob.name = "Carrot";
-    dir.write("dir/pets.cob", c1CobBytes(cob));
+    writeBytes(dir.path / "dir/pets.cob", c1CobBytes(cob));
     ProgramResult r = kitspill(dir, {"dir/pets.cob"});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 0);
@@ -161,7 +162,7 @@ TEST(Kitspill, ListsAC1PackageAsCobSource) {
 }
 
 TEST(Kitspill, TellsTheFormatByItsFirstBytes) {
-    TempDirectory dir;
+    TempDir dir;
     struct Case {
         std::string bytes;
         std::string err;
@@ -173,7 +174,7 @@ TEST(Kitspill, TellsTheFormatByItsFirstBytes) {
         {"", "Not a recognized COB format: bad magic 0x00000000\n"},
     };
     for (const Case& c : cases) {
-        dir.write("x.cob", c.bytes);
+        writeBytes(dir.path / "x.cob", c.bytes);
         ProgramResult r = kitspill(dir, {"x.cob"});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, c.err);
@@ -182,17 +183,17 @@ TEST(Kitspill, TellsTheFormatByItsFirstBytes) {
 }
 
 TEST(Kitspill, ADamagedPackageEndsWithTheReadersMessage) {
-    TempDirectory dir;
+    TempDir dir;
     // starts 01 00, so it is read as C1 whatever follows, and is far too short
-    dir.write("short.cob", std::string("\x01\x00", 2));
+    writeBytes(dir.path / "short.cob", std::string("\x01\x00", 2));
     ProgramResult r = kitspill(dir, {"short.cob"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "read (2 bytes) runs past the end of the file in short.cob (offset 0x2)\n");
 
     std::string data = c2FileBlockData(0, "x", "");
     data.pop_back();
-    dir.write("cut.cob",
-              c2CobBytes({c2CobBlockBytes("auth", c2AuthorBlockData({})), c2CobBlockBytes("file", data)}));
+    writeBytes(dir.path / "cut.cob",
+               c2CobBytes({c2CobBlockBytes("auth", c2AuthorBlockData({})), c2CobBlockBytes("file", data)}));
     r = kitspill(dir, {"cut.cob"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out.rfind("cob2 file!\ndaycreated = 0\n", 0), 0u); // what came before stays printed
@@ -215,7 +216,7 @@ std::string ballBundle() {
 } // namespace
 
 TEST(Bundlespill, WantsExactlyOneExistingInput) {
-    TempDirectory dir;
+    TempDir dir;
     ProgramResult r = bundlespill(dir, {});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "syntax: bundlespill filename\n");
@@ -225,12 +226,12 @@ TEST(Bundlespill, WantsExactlyOneExistingInput) {
     r = bundlespill(dir, {"missing.agents"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "input file doesn't exist!\n");
-    EXPECT_TRUE(listing(dir.path()).empty());
+    EXPECT_TRUE(listing(dir.path).empty());
 }
 
 TEST(Bundlespill, UnpacksABundleIntoSourceTextScriptsAndBlocks) {
-    TempDirectory dir;
-    dir.write("ball.agents", ballBundle());
+    TempDir dir;
+    writeBytes(dir.path / "ball.agents", ballBundle());
     ProgramResult r = bundlespill(dir, {"ball.agents"});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 0);
@@ -241,34 +242,34 @@ TEST(Bundlespill, UnpacksABundleIntoSourceTextScriptsAndBlocks) {
                      "Writing \"ball/a_b\"\n"
                      "Writing \"ball/c__d\"\n"
                      "Writing \"ball/lower\"\n");
-    fs::path out = dir.path() / "ball";
-    EXPECT_EQ(readFile(out / "ball.txt"), "(- bundlespill-generated PRAY file from 'ball.agents' -)\n"
-                                          "\n"
-                                          "\"en-GB\"\n"
-                                          "\n"
-                                          "group AGNT \"Ball\"\n"
-                                          "\"Agent Type\" 0\n"
-                                          "\"Big\" 4294967295\n"
-                                          "\"Agent Description\" \"Say \"hi\"\ntwice\"\n"
-                                          "\"Remove script\" @ \"Ball - Remove script.cos\"\n"
-                                          "\"Script\" \"not a script\"\n"
-                                          "\"Script 1\" @ \"Ball - Script 1.cos\"\n"
-                                          "\"Script 10\" @ \"Ball - Script 10.cos\"\n"
-                                          "\"script 1\" \"lower\"\n"
-                                          "\n"
-                                          "inline FILE \"a/b\" \"a_b\"\n"
-                                          "\n"
-                                          "inline FILE \"c:\\d\" \"c__d\"\n"
-                                          "\n"
-                                          "inline agnt \"lower\" \"lower\"\n");
-    EXPECT_EQ(readFile(out / "Ball - Script 1.cos"), "scrp 2 21 5 1\nendm\n");
-    EXPECT_EQ(readFile(out / "Ball - Script 10.cos"), "scrp 2 21 5 10\nendm\n");
-    EXPECT_EQ(readFile(out / "Ball - Remove script.cos"), "enum 2 21 5 kill targ next");
-    EXPECT_EQ(readFile(out / "a_b"), std::string("\x00\x01\xff image", 9));
-    EXPECT_EQ(readFile(out / "c__d"), "sound");
-    EXPECT_EQ(readFile(out / "lower"), "raw");
+    fs::path out = dir.path / "ball";
+    EXPECT_EQ(readBytes(out / "ball.txt"), "(- bundlespill-generated PRAY file from 'ball.agents' -)\n"
+                                           "\n"
+                                           "\"en-GB\"\n"
+                                           "\n"
+                                           "group AGNT \"Ball\"\n"
+                                           "\"Agent Type\" 0\n"
+                                           "\"Big\" 4294967295\n"
+                                           "\"Agent Description\" \"Say \"hi\"\ntwice\"\n"
+                                           "\"Remove script\" @ \"Ball - Remove script.cos\"\n"
+                                           "\"Script\" \"not a script\"\n"
+                                           "\"Script 1\" @ \"Ball - Script 1.cos\"\n"
+                                           "\"Script 10\" @ \"Ball - Script 10.cos\"\n"
+                                           "\"script 1\" \"lower\"\n"
+                                           "\n"
+                                           "inline FILE \"a/b\" \"a_b\"\n"
+                                           "\n"
+                                           "inline FILE \"c:\\d\" \"c__d\"\n"
+                                           "\n"
+                                           "inline agnt \"lower\" \"lower\"\n");
+    EXPECT_EQ(readBytes(out / "Ball - Script 1.cos"), "scrp 2 21 5 1\nendm\n");
+    EXPECT_EQ(readBytes(out / "Ball - Script 10.cos"), "scrp 2 21 5 10\nendm\n");
+    EXPECT_EQ(readBytes(out / "Ball - Remove script.cos"), "enum 2 21 5 kill targ next");
+    EXPECT_EQ(readBytes(out / "a_b"), std::string("\x00\x01\xff image", 9));
+    EXPECT_EQ(readBytes(out / "c__d"), "sound");
+    EXPECT_EQ(readBytes(out / "lower"), "raw");
     EXPECT_EQ(listing(out).size(), 7u);
-    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"ball", "ball.agents"}));
+    EXPECT_EQ(listing(dir.path), (std::vector<std::string>{"ball", "ball.agents"}));
 
     // a second run never reuses the directory
     r = bundlespill(dir, {"ball.agents"});
@@ -277,53 +278,54 @@ TEST(Bundlespill, UnpacksABundleIntoSourceTextScriptsAndBlocks) {
 }
 
 TEST(Bundlespill, GroupBlocksAloneGiveOnlyTextAndScripts) {
-    TempDirectory dir;
+    TempDir dir;
     std::string tags = prayTagData({{}, {{"Script 1", "inst"}}});
     // without an extension the whole name is the stem, so the input lies elsewhere
-    dir.write("in/bundle",
-              prayFileBytes({prayBlockBytes("DSAG", "caf\xe9", tags), prayBlockBytes("EGGS", "e", tags)}));
+    writeBytes(dir.path / "in/bundle",
+               prayFileBytes({prayBlockBytes("DSAG", "caf\xe9", tags), prayBlockBytes("EGGS", "e", tags)}));
     ProgramResult r = bundlespill(dir, {"in/bundle"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(listing(dir.path() / "bundle"),
+    EXPECT_EQ(listing(dir.path / "bundle"),
               (std::vector<std::string>{"bundle.txt", "caf\xc3\xa9 - Script 1.cos", "e - Script 1.cos"}));
-    std::string source = readFile(dir.path() / "bundle" / "bundle.txt");
+    std::string source = readBytes(dir.path / "bundle" / "bundle.txt");
     EXPECT_NE(source.find("group DSAG \"caf\xc3\xa9\"\n\"Script 1\" @ \"caf\xc3\xa9 - Script 1.cos\"\n"),
               std::string::npos)
         << source;
 }
 
 TEST(Bundlespill, ADamagedBundleEndsWithTheReadersMessage) {
-    TempDirectory dir;
-    dir.write("bad.agents", "NOTPRAY");
+    TempDir dir;
+    writeBytes(dir.path / "bad.agents", "NOTPRAY");
     ProgramResult r = bundlespill(dir, {"bad.agents"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "bad magic of PRAY file (bad.agents, offset 0x0)\n");
     EXPECT_EQ(r.out, "Writing \"bad/bad.txt\"\n");
 
-    dir.write("dup.agents",
-              prayFileBytes({prayBlockBytes("FILE", "fine", "ok"),
-                             prayBlockBytes("AGNT", "a", prayTagData({{{"n", 1}, {"n", 2}}, {}}))}));
+    writeBytes(dir.path / "dup.agents",
+               prayFileBytes({prayBlockBytes("FILE", "fine", "ok"),
+                              prayBlockBytes("AGNT", "a", prayTagData({{{"n", 1}, {"n", 2}}, {}}))}));
     r = bundlespill(dir, {"dup.agents"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "Duplicate tag \"n\" (dup.agents, block \"a\" at offset 0x96)\n");
-    EXPECT_EQ(readFile(dir.path() / "dup" / "fine"), "ok");
+    EXPECT_EQ(readBytes(dir.path / "dup" / "fine"), "ok");
 }
 
 TEST(Bundlespill, AFileThatCannotBeWrittenIsReportedAndNothingLeavesTheDirectory) {
-    TempDirectory dir;
-    dir.write("odd.agents", prayFileBytes({prayBlockBytes("FILE", "..", "escape"),
-                                           prayBlockBytes("FILE", "fine", "written")}));
+    TempDir dir;
+    writeBytes(dir.path / "odd.agents", prayFileBytes({prayBlockBytes("FILE", "..", "escape"),
+                                                       prayBlockBytes("FILE", "fine", "written")}));
     ProgramResult r = bundlespill(dir, {"odd.agents"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Couldn't write file \"odd/..\"\n"), std::string::npos) << r.err;
-    EXPECT_EQ(readFile(dir.path() / "odd" / "fine"), "written"); // the run went on
-    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"odd", "odd.agents"}));
+    EXPECT_EQ(readBytes(dir.path / "odd" / "fine"), "written"); // the run went on
+    EXPECT_EQ(listing(dir.path), (std::vector<std::string>{"odd", "odd.agents"}));
 }
 
 TEST(Bundlespill, AnOverlongScriptFileNameIsReported) {
-    TempDirectory dir;
+    TempDir dir;
     std::string tags = prayTagData({{}, {{"Script " + std::string(200, 'x'), "inst"}}});
-    dir.write("long.agents", prayFileBytes({prayBlockBytes("AGNT", std::string(100, 'b'), tags)}));
+    writeBytes(dir.path / "long.agents",
+               prayFileBytes({prayBlockBytes("AGNT", std::string(100, 'b'), tags)}));
     ProgramResult r = bundlespill(dir, {"long.agents"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Couldn't write file"), std::string::npos) << r.err;

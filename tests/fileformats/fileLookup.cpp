@@ -1,12 +1,14 @@
 // Data-file lookup: existence tests, wildcard listings and the case-insensitive single-file lookup.
 #include "fileformats/fileLookup.h"
 
-#include "support/tempDirectory.h"
+#include "support/byteFiles.h"
+#include "support/tempDir.h"
 
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using testsupport::TempDirectory;
+using testsupport::TempDir;
+using testsupport::writeBytes;
 
 namespace {
 std::vector<std::string> names(const std::vector<std::string>& paths) {
@@ -18,51 +20,51 @@ std::vector<std::string> names(const std::vector<std::string>& paths) {
 } // namespace
 
 TEST(FindFilesByWildcard, MatchesWithoutRegardToCaseAndKeepsTheDiskSpelling) {
-    TempDirectory dir;
-    dir.write("Genetics/norn.bondi.48.gen", "");
-    dir.write("Genetics/Norn.Civet.gen", "");
-    dir.write("Genetics/grendel.gen", "");
-    dir.write("Genetics/norn.txt", "");
-    auto found = findFilesByWildcard((dir.path() / "Genetics").string(), "NORN*.GEN");
+    TempDir dir;
+    writeBytes(dir.path / "Genetics/norn.bondi.48.gen", "");
+    writeBytes(dir.path / "Genetics/Norn.Civet.gen", "");
+    writeBytes(dir.path / "Genetics/grendel.gen", "");
+    writeBytes(dir.path / "Genetics/norn.txt", "");
+    auto found = findFilesByWildcard((dir.path / "Genetics").string(), "NORN*.GEN");
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0], (dir.path() / "Genetics" / "norn.bondi.48.gen").string());
-    EXPECT_EQ(found[1], (dir.path() / "Genetics" / "Norn.Civet.gen").string());
+    EXPECT_EQ(found[0], (dir.path / "Genetics" / "norn.bondi.48.gen").string());
+    EXPECT_EQ(found[1], (dir.path / "Genetics" / "Norn.Civet.gen").string());
 }
 
 TEST(FindFilesByWildcard, ResultsComeInByteOrderOfTheLowerCasedNames) {
-    TempDirectory dir;
+    TempDir dir;
     for (const char* name : {"c.gen", "B.gen", "a.gen"})
-        dir.write(name, "");
-    EXPECT_EQ(names(findFilesByWildcard(dir.path().string(), "*.gen")),
+        writeBytes(dir.path / name, "");
+    EXPECT_EQ(names(findFilesByWildcard(dir.path.string(), "*.gen")),
               (std::vector<std::string>{"a.gen", "B.gen", "c.gen"}));
 }
 
 TEST(FindFilesByWildcard, NamesDifferingOnlyInCaseGiveOneResultWhateverTheListingOrder) {
-    TempDirectory dir;
-    dir.write("A.gen", "");
-    dir.write("a.gen", "");
-    EXPECT_EQ(names(findFilesByWildcard(dir.path().string(), "*.gen")), (std::vector<std::string>{"a.gen"}));
+    TempDir dir;
+    writeBytes(dir.path / "A.gen", "");
+    writeBytes(dir.path / "a.gen", "");
+    EXPECT_EQ(names(findFilesByWildcard(dir.path.string(), "*.gen")), (std::vector<std::string>{"a.gen"}));
 }
 
 TEST(FindFilesByWildcard, ListsSubdirectoriesButDoesNotDescend) {
-    TempDirectory dir;
-    dir.write("Journal/notes.txt", "");
-    dir.write("Journal/old.txt/inner.txt", "");
-    EXPECT_EQ(names(findFilesByWildcard((dir.path() / "Journal").string(), "*.txt")),
+    TempDir dir;
+    writeBytes(dir.path / "Journal/notes.txt", "");
+    writeBytes(dir.path / "Journal/old.txt/inner.txt", "");
+    EXPECT_EQ(names(findFilesByWildcard((dir.path / "Journal").string(), "*.txt")),
               (std::vector<std::string>{"notes.txt", "old.txt"}));
 }
 
 TEST(FindFilesByWildcard, NormalisesTheDirectoryLexically) {
-    TempDirectory dir;
-    dir.write("Sounds/a.wav", "");
-    auto found = findFilesByWildcard((dir.path() / "Sounds" / "." / "x" / "..").string() + "/", "*");
+    TempDir dir;
+    writeBytes(dir.path / "Sounds/a.wav", "");
+    auto found = findFilesByWildcard((dir.path / "Sounds" / "." / "x" / "..").string() + "/", "*");
     EXPECT_EQ(names(found), (std::vector<std::string>{"a.wav"}));
 }
 
 TEST(FindFilesByWildcard, MissingDirectoryGivesNothingAndAFileThrows) {
-    TempDirectory dir;
-    EXPECT_TRUE(findFilesByWildcard((dir.path() / "missing").string(), "*").empty());
-    auto file = dir.write("plain", "");
+    TempDir dir;
+    EXPECT_TRUE(findFilesByWildcard((dir.path / "missing").string(), "*").empty());
+    auto file = writeBytes(dir.path / "plain", "");
     EXPECT_THROW(findFilesByWildcard(file.string(), "*"), fs::filesystem_error);
 }
 
@@ -92,12 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
                     WildcardCase{"\xc3\xa9*", "e", false}));
 
 TEST(FileExists, AnyKindOfEntryExists) {
-    TempDirectory dir;
-    auto file = dir.write("Images/a.c16", "");
+    TempDir dir;
+    auto file = writeBytes(dir.path / "Images/a.c16", "");
     EXPECT_TRUE(fileExists(file.string()));
-    EXPECT_TRUE(fileExists((dir.path() / "Images").string()));
-    EXPECT_FALSE(fileExists((dir.path() / "Images" / "b.c16").string()));
-    EXPECT_TRUE(pathExists(dir.path()));
+    EXPECT_TRUE(fileExists((dir.path / "Images").string()));
+    EXPECT_FALSE(fileExists((dir.path / "Images" / "b.c16").string()));
+    EXPECT_TRUE(pathExists(dir.path));
 }
 
 TEST(LowerCase, OnlyAsciiLettersChange) {
@@ -106,49 +108,46 @@ TEST(LowerCase, OnlyAsciiLettersChange) {
 }
 
 TEST(FindFileIgnoringCase, ExactNameFirstThenEachComponentIgnoringCase) {
-    TempDirectory dir;
-    dir.write("Images/Norn.C16", "");
-    dir.write("Body Data/a00a.att", "");
-    EXPECT_EQ(findFileIgnoringCase(dir.path(), "Images/Norn.C16"), (dir.path() / "Images/Norn.C16").string());
-    EXPECT_EQ(findFileIgnoringCase(dir.path(), "images/norn.c16"),
-              (dir.path() / "Images" / "Norn.C16").string());
-    EXPECT_EQ(findFileIgnoringCase(dir.path(), "BODY DATA/A00A.ATT"),
-              (dir.path() / "Body Data" / "a00a.att").string());
-    EXPECT_EQ(findFileIgnoringCase(dir.path(), "images/other.c16"), "");
-    EXPECT_EQ(findFileIgnoringCase(dir.path(), "missing/norn.c16"), "");
-    EXPECT_EQ(findFileIgnoringCase(dir.path() / "missing", "x"), "");
+    TempDir dir;
+    writeBytes(dir.path / "Images/Norn.C16", "");
+    writeBytes(dir.path / "Body Data/a00a.att", "");
+    EXPECT_EQ(findFileIgnoringCase(dir.path, "Images/Norn.C16"), (dir.path / "Images/Norn.C16").string());
+    EXPECT_EQ(findFileIgnoringCase(dir.path, "images/norn.c16"), (dir.path / "Images" / "Norn.C16").string());
+    EXPECT_EQ(findFileIgnoringCase(dir.path, "BODY DATA/A00A.ATT"),
+              (dir.path / "Body Data" / "a00a.att").string());
+    EXPECT_EQ(findFileIgnoringCase(dir.path, "images/other.c16"), "");
+    EXPECT_EQ(findFileIgnoringCase(dir.path, "missing/norn.c16"), "");
+    EXPECT_EQ(findFileIgnoringCase(dir.path / "missing", "x"), "");
 }
 
 TEST(FindFileIgnoringCase, PicksTheByteSmallestOfSeveralSpellings) {
-    TempDirectory dir;
-    dir.write("Sounds/abc.wav", "lower");
-    dir.write("Sounds/ABC.wav", "upper");
-    EXPECT_EQ(findFileIgnoringCase(dir.path(), "Sounds/Abc.wav"),
-              (dir.path() / "Sounds" / "ABC.wav").string());
+    TempDir dir;
+    writeBytes(dir.path / "Sounds/abc.wav", "lower");
+    writeBytes(dir.path / "Sounds/ABC.wav", "upper");
+    EXPECT_EQ(findFileIgnoringCase(dir.path, "Sounds/Abc.wav"), (dir.path / "Sounds" / "ABC.wav").string());
 }
 
 TEST(DataDirectories, TheLastDirectoryWinsEvenWhenOnlyItsCaseDiffers) {
-    TempDirectory first, user;
-    first.write("Sounds/hit.wav", "game");
-    user.write("sounds/HIT.wav", "user");
-    std::vector<fs::path> dirs = {first.path(), user.path()};
-    EXPECT_EQ(findFileInDataDirectories(dirs, "Sounds/hit.wav"),
-              (user.path() / "sounds" / "HIT.wav").string());
-    EXPECT_EQ(findFileInDataDirectories({first.path()}, "Sounds/hit.wav"),
-              (first.path() / "Sounds/hit.wav").string());
+    TempDir first, user;
+    writeBytes(first.path / "Sounds/hit.wav", "game");
+    writeBytes(user.path / "sounds/HIT.wav", "user");
+    std::vector<fs::path> dirs = {first.path, user.path};
+    EXPECT_EQ(findFileInDataDirectories(dirs, "Sounds/hit.wav"), (user.path / "sounds" / "HIT.wav").string());
+    EXPECT_EQ(findFileInDataDirectories({first.path}, "Sounds/hit.wav"),
+              (first.path / "Sounds/hit.wav").string());
     EXPECT_EQ(findFileInDataDirectories(dirs, "Sounds/miss.wav"), "");
     EXPECT_EQ(findFileInDataDirectories({}, "Sounds/hit.wav"), "");
 }
 
 TEST(DataDirectories, WildcardSearchConcatenatesTheLastDirectoryFirst) {
-    TempDirectory first, user;
-    first.write("Genetics/norn.gen", "");
-    first.write("Genetics/ettin.gen", "");
-    user.write("genetics/Norn.gen", "");
-    std::vector<fs::path> dirs = {first.path(), user.path()};
+    TempDir first, user;
+    writeBytes(first.path / "Genetics/norn.gen", "");
+    writeBytes(first.path / "Genetics/ettin.gen", "");
+    writeBytes(user.path / "genetics/Norn.gen", "");
+    std::vector<fs::path> dirs = {first.path, user.path};
     auto found = findFilesInDataDirectories(dirs, "Genetics/", "*.GEN");
     ASSERT_EQ(found.size(), 3u);
-    EXPECT_EQ(found[0], (user.path() / "genetics" / "Norn.gen").string());
+    EXPECT_EQ(found[0], (user.path / "genetics" / "Norn.gen").string());
     EXPECT_EQ(names({found[1], found[2]}), (std::vector<std::string>{"ettin.gen", "norn.gen"}));
     EXPECT_TRUE(findFilesInDataDirectories(dirs, "Journal", "*").empty());
 }

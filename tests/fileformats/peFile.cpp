@@ -3,9 +3,10 @@
 #include "fileformats/creaturesException.h"
 #include "fileformats/streams.h"
 
+#include "support/byteFiles.h"
 #include "support/bytes.h"
 #include "support/peWriter.h"
-#include "support/tempDirectory.h"
+#include "support/tempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +98,9 @@ TEST(PeFile, AResourceIsReadFromTheFileOnce) {
 }
 
 TEST(PeFile, ReadsAProgramFileFromDisk) {
-    TempDirectory dir;
-    auto path = dir.write("Creatures2.exe", buildPe({{6, 14, 1033, stringTableData({"word"})}}).bytes);
+    TempDir dir;
+    auto path =
+        writeBytes(dir.path / "Creatures2.exe", buildPe({{6, 14, 1033, stringTableData({"word"})}}).bytes);
     peFile file = peFile::open(path);
     ASSERT_NE(file.getResource(6, 1033, 14), nullptr);
     EXPECT_EQ(file.getResource(6, 1033, 14)->parseStrings().front(), "word");

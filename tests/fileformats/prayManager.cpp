@@ -3,8 +3,9 @@
 #include "fileformats/Catalogue.h"
 #include "fileformats/creaturesException.h"
 
+#include "support/byteFiles.h"
 #include "support/prayWriter.h"
-#include "support/tempDirectory.h"
+#include "support/tempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ protected:
     void SetUp() override {
         catalogue.reset();
         catalogue.setTag("Pray System File Extensions", false, -1, {"agents", "creature"});
-        dirs = {first.path(), user.path()};
+        dirs = {first.path, user.path};
     }
     void TearDown() override { catalogue.reset(); }
 
@@ -33,7 +34,7 @@ protected:
         return fs::path(manager.blocks.at(block)->filename).filename();
     }
 
-    TempDirectory first, user;
+    TempDir first, user;
     std::vector<fs::path> dirs;
     prayManager manager{dirs};
 };
@@ -45,7 +46,7 @@ std::string simpleFile(const std::string& blockName) {
 } // namespace
 
 TEST_F(PrayManager, WithoutTheExtensionsTagNothingIsIndexed) {
-    first.write("My Agents/a.agents", simpleFile("a"));
+    writeBytes(first.path / "My Agents/a.agents", simpleFile("a"));
     catalogue.reset();
     testing::internal::CaptureStdout();
     manager.update();
@@ -56,9 +57,9 @@ TEST_F(PrayManager, WithoutTheExtensionsTagNothingIsIndexed) {
 }
 
 TEST_F(PrayManager, TheFirstBlockOfANameWinsInDirectoryThenByteOrder) {
-    first.write("My Agents/b.agents", simpleFile("Ball"));
-    first.write("My Agents/a.agents", simpleFile("Ball"));
-    user.write("My Agents/0.agents",
+    writeBytes(first.path / "My Agents/b.agents", simpleFile("Ball"));
+    writeBytes(first.path / "My Agents/a.agents", simpleFile("Ball"));
+    writeBytes(user.path / "My Agents/0.agents",
                prayFileBytes({prayBlockBytes("FILE", "Ball", "user"), prayBlockBytes("FILE", "Bat", "x")}));
     EXPECT_EQ(update(), "");
     ASSERT_EQ(manager.blocks.size(), 2u);
@@ -71,11 +72,11 @@ TEST_F(PrayManager, TheFirstBlockOfANameWinsInDirectoryThenByteOrder) {
 }
 
 TEST_F(PrayManager, OnlyListedExtensionsCountExactly) {
-    first.write("My Agents/a.AGENTS", simpleFile("upper"));
-    first.write("My Agents/b.creature", simpleFile("creature"));
-    first.write("My Agents/c.txt", simpleFile("text"));
-    first.write("My Agents/noextension", simpleFile("bare"));
-    first.write("My Agents/deeper/d.agents", simpleFile("deeper"));
+    writeBytes(first.path / "My Agents/a.AGENTS", simpleFile("upper"));
+    writeBytes(first.path / "My Agents/b.creature", simpleFile("creature"));
+    writeBytes(first.path / "My Agents/c.txt", simpleFile("text"));
+    writeBytes(first.path / "My Agents/noextension", simpleFile("bare"));
+    writeBytes(first.path / "My Agents/deeper/d.agents", simpleFile("deeper"));
     EXPECT_EQ(update(), "");
     EXPECT_EQ(manager.blocks.size(), 1u);
     EXPECT_TRUE(manager.blocks.count("creature"));
@@ -87,18 +88,19 @@ TEST_F(PrayManager, OnlyListedExtensionsCountExactly) {
 }
 
 TEST_F(PrayManager, MyAgentsIsFoundWhateverItsCase) {
-    first.write("my agents/a.agents", simpleFile("lower"));
+    writeBytes(first.path / "my agents/a.agents", simpleFile("lower"));
     update();
     EXPECT_TRUE(manager.blocks.count("lower"));
 }
 
 TEST_F(PrayManager, ABadFileIsReportedAndTheOthersStillLoad) {
-    auto bad = first.write("My Agents/a.agents", "NOPE");
+    auto bad = writeBytes(first.path / "My Agents/a.agents", "NOPE");
     // The second block's name holds a byte CP-1252 leaves unassigned: the whole file is skipped.
-    auto badName = first.write("My Agents/b.agents", prayFileBytes({prayBlockBytes("FILE", "fine", "x"),
-                                                                    prayBlockBytes("FILE", "bad\x81", "y")}));
-    auto directory = first.write("My Agents/c.agents/inside", "");
-    first.write("My Agents/d.agents", simpleFile("good"));
+    auto badName = writeBytes(
+        first.path / "My Agents/b.agents",
+        prayFileBytes({prayBlockBytes("FILE", "fine", "x"), prayBlockBytes("FILE", "bad\x81", "y")}));
+    auto directory = writeBytes(first.path / "My Agents/c.agents/inside", "");
+    writeBytes(first.path / "My Agents/d.agents", simpleFile("good"));
     std::string errors = update();
     EXPECT_NE(errors.find("PRAY file \"" + bad.string() + "\" failed to load: bad magic of PRAY file"),
               std::string::npos)
@@ -115,9 +117,10 @@ TEST_F(PrayManager, ABadFileIsReportedAndTheOthersStillLoad) {
 
 TEST_F(PrayManager, BlocksLoadTheirDataAndTagsOnDemand) {
     std::string tags = prayTagData({{{"Script Count", 1}}, {{"Script 1", "inst"}}});
-    first.write("My Agents/a.agents", prayFileBytes({prayBlockBytes("AGNT", "Agent", tags, true),
-                                                     prayBlockBytes("FILE", "Agent", "shadowed"),
-                                                     prayBlockBytes("FILE", "a.c16", "pixels", true)}));
+    writeBytes(first.path / "My Agents/a.agents",
+               prayFileBytes({prayBlockBytes("AGNT", "Agent", tags, true),
+                              prayBlockBytes("FILE", "Agent", "shadowed"),
+                              prayBlockBytes("FILE", "a.c16", "pixels", true)}));
     update();
     ASSERT_EQ(manager.blocks.size(), 2u);
     prayBlock& agent = *manager.blocks.at("Agent");
@@ -135,18 +138,18 @@ TEST_F(PrayManager, BlocksLoadTheirDataAndTagsOnDemand) {
 }
 
 TEST_F(PrayManager, UpdateRebuildsFromWhatIsThereNow) {
-    auto path = first.write("My Agents/a.agents", simpleFile("gone"));
+    auto path = writeBytes(first.path / "My Agents/a.agents", simpleFile("gone"));
     update();
     manager.blocks.at("gone")->load();
     fs::remove(path);
-    first.write("My Agents/b.agents", simpleFile("new"));
+    writeBytes(first.path / "My Agents/b.agents", simpleFile("new"));
     update();
     EXPECT_EQ(manager.blocks.size(), 1u);
     EXPECT_FALSE(manager.blocks.at("new")->isLoaded);
 }
 
 TEST_F(PrayManager, AFileDeletedAfterIndexingFailsTheLoad) {
-    auto path = first.write("My Agents/a.agents", simpleFile("Ball"));
+    auto path = writeBytes(first.path / "My Agents/a.agents", simpleFile("Ball"));
     update();
     fs::remove(path);
     try {
@@ -158,9 +161,9 @@ TEST_F(PrayManager, AFileDeletedAfterIndexingFailsTheLoad) {
 }
 
 TEST_F(PrayManager, ABlockThatVanishedFromItsFileCannotLoad) {
-    auto path = first.write("My Agents/a.agents", simpleFile("Ball"));
+    auto path = writeBytes(first.path / "My Agents/a.agents", simpleFile("Ball"));
     update();
-    first.write("My Agents/a.agents", simpleFile("Other"));
+    writeBytes(first.path / "My Agents/a.agents", simpleFile("Other"));
     try {
         manager.blocks.at("Ball")->parseTags();
         FAIL() << "loaded a vanished block";
@@ -171,8 +174,9 @@ TEST_F(PrayManager, ABlockThatVanishedFromItsFileCannotLoad) {
 
 TEST_F(PrayManager, AFailedLoadIsReportedEveryTimeNotTakenForEmptyData) {
     std::string data = "0123456789";
-    first.write("My Agents/a.agents", prayFileBytes({prayBlockRawBytes("FILE", "broken", 10, 10, 1, data),
-                                                     prayBlockRawBytes("AGNT", "tags", 1, 1, 0, "x")}));
+    writeBytes(first.path / "My Agents/a.agents",
+               prayFileBytes({prayBlockRawBytes("FILE", "broken", 10, 10, 1, data),
+                              prayBlockRawBytes("AGNT", "tags", 1, 1, 0, "x")}));
     update();
     prayBlock& broken = *manager.blocks.at("broken");
     for (int attempt = 0; attempt < 2; attempt++) {

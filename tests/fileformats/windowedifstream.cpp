@@ -2,11 +2,13 @@
 #include "fileformats/windowedifstream.h"
 #include "fileformats/ByteReader.h"
 
-#include "support/tempDirectory.h"
+#include "support/byteFiles.h"
+#include "support/tempDir.h"
 
 #include <gtest/gtest.h>
 
-using testsupport::TempDirectory;
+using testsupport::TempDir;
+using testsupport::writeBytes;
 
 namespace {
 /// 200,000 bytes, each the low byte of its offset times 7, so that any misplaced byte shows.
@@ -19,9 +21,9 @@ std::string pattern() {
 } // namespace
 
 TEST(WindowedIfstream, ReadsEveryByteInPlaceWhereverItSeeks) {
-    TempDirectory dir;
+    TempDir dir;
     std::string bytes = pattern();
-    auto path = dir.write("data.bin", bytes);
+    auto path = writeBytes(dir.path / "data.bin", bytes);
     windowedifstream in(path.string());
     ASSERT_TRUE(in);
 
@@ -54,8 +56,8 @@ TEST(WindowedIfstream, ReadsEveryByteInPlaceWhereverItSeeks) {
 }
 
 TEST(WindowedIfstream, ReadsPastTheEndFailAndSeeksBeforeTheStartAreRefused) {
-    TempDirectory dir;
-    auto path = dir.write("short.bin", "abc");
+    TempDir dir;
+    auto path = writeBytes(dir.path / "short.bin", "abc");
     windowedifstream in(path.string());
     char buffer[8];
     in.read(buffer, 8);
@@ -78,8 +80,8 @@ TEST(WindowedIfstream, AMissingFileSetsFailbit) {
 }
 
 TEST(WindowedIfstream, ServesTheCheckedReader) {
-    TempDirectory dir;
-    auto path = dir.write("fields.bin", std::string("\x34\x12\x78\x56\x34\x12", 6));
+    TempDir dir;
+    auto path = writeBytes(dir.path / "fields.bin", std::string("\x34\x12\x78\x56\x34\x12", 6));
     windowedifstream in(path.string());
     ByteReader reader(in, "fields.bin");
     EXPECT_EQ(reader.size(), 6u);

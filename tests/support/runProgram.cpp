@@ -1,7 +1,8 @@
 // Runs programs from tests with fork and exec, their output going to temporary files.
 #include "runProgram.h"
 
-#include "tempDirectory.h"
+#include "byteFiles.h"
+#include "tempDir.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,9 +14,9 @@ namespace testsupport {
 
 ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workingDirectory) {
-    TempDirectory outputs;
-    std::string outPath = (outputs.path() / "stdout").string();
-    std::string errPath = (outputs.path() / "stderr").string();
+    TempDir outputs("run");
+    std::string outPath = (outputs.path / "stdout").string();
+    std::string errPath = (outputs.path / "stderr").string();
     std::string programPath = program.string();
     std::string directory = workingDirectory.string();
 
@@ -44,8 +45,8 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
             throw std::runtime_error("waitpid failed");
     ProgramResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
+    result.out = readBytes(outPath);
+    result.err = readBytes(errPath);
     return result;
 }
 
