@@ -62,10 +62,10 @@ TEST(PeFile, AProgramWithoutResourcesHasNone) {
 
 TEST(PeFile, FindsResourcesByTypeLanguageAndName) {
     std::string bitmap = bitmapResourceData(5, 3);
-    std::vector<PeResourceSpec> resources = {{6, 14, 1033, stringTableData({"", "", "", "", "", "hello"})},
-                                             {2, 200, 1033, bitmap},
-                                             {2, 201, 2057, "british"},
-                                             {10, 0x80000010u, 1033, "named"}};
+    std::vector<PeResourceEntry> resources = {{6, 14, 1033, stringTableData({"", "", "", "", "", "hello"})},
+                                              {2, 200, 1033, bitmap},
+                                              {2, 201, 2057, "british"},
+                                              {10, 0x80000010u, 1033, "named"}};
     peFile file = pe(buildPe(resources).bytes);
 
     peResource* strings = file.getResource(6, 1033, 14);

@@ -18,7 +18,7 @@ std::string directoryHeader(size_t entries) {
 }
 } // namespace
 
-PeImage buildPe(const std::vector<PeResourceSpec>& resources, const std::string& sectionName) {
+PeImage buildPe(const std::vector<PeResourceEntry>& resources, const std::string& sectionName) {
     // type -> name -> language -> index into resources
     std::map<uint32_t, std::map<uint32_t, std::map<uint32_t, size_t>>> tree;
     for (size_t i = 0; i < resources.size(); i++)

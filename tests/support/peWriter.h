@@ -7,7 +7,7 @@
 
 namespace testsupport {
 
-struct PeResourceSpec {
+struct PeResourceEntry {
     uint32_t type;
     uint32_t name;
     uint32_t language;
@@ -30,7 +30,7 @@ struct PeImage {
 };
 
 /// A program file with one section named `sectionName` holding a resource directory of the resources.
-PeImage buildPe(const std::vector<PeResourceSpec>& resources, const std::string& sectionName = ".rsrc");
+PeImage buildPe(const std::vector<PeResourceEntry>& resources, const std::string& sectionName = ".rsrc");
 
 /// A string-table block: 16 entries of a 16-bit length and 16-bit characters; missing entries are empty.
 std::string stringTableData(const std::vector<std::string>& strings);
