@@ -7,7 +7,7 @@
 
 #include <SDL2_gfxPrimitives.h>
 
-#include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -325,7 +325,8 @@ RenderTarget* SDLBackend::newRenderTarget(int w, int h) {
 
 void SDLBackend::freeRenderTarget(RenderTarget* target) {
     auto* sdlTarget = static_cast<SDLRenderTarget*>(target);
-    if (sdlTarget && sdlTarget->texture)
+    // Textures go with their renderer, so after shutdown there is nothing left to destroy.
+    if (sdlTarget && sdlTarget->texture && renderer)
         SDL_DestroyTexture(sdlTarget->texture);
     delete sdlTarget;
 }
