@@ -19,9 +19,12 @@ computed here:
   expression is followed directly by its setter, whose number is therefore the
   expression's number + 1. Synonyms ("DBGM=c_DBG_OUTS") share the number of their
   handler.
-- Handler names: the names in DEF, which must be C++ names with the prefix c_ or v_;
-  the setter of v_X is s_X unless "setter=" says otherwise; a keyword's handler name is
-  k_ followed by its word without the characters C++ does not allow ("STM#" k_STM).
+- Handler names: the names in DEF, checked against this rule: c_ (command), v_
+  (expression) or s_ (setter), then the CAOS name of one of the handler's rows with
+  blanks turned into "_" and every character that C++ does not allow in a name left out
+  ("NEW: SIMP" NEW_SIMP, "MESG WRT+" MESG_WRT, "F**K" FK), then an optional dialect
+  suffix such as _c2 or _c1_c2. The setter of v_X is s_X unless "setter=" says
+  otherwise; a keyword's handler name is k_ and its word by the same rule ("STM#" k_STM).
 - Fallbacks: a handler that none of HANDLER_SOURCES defines (a definition is
   "void NAME(caosVM& ...) {" outside comments) gets a generated body that throws
   caosException "<NAME> is not available yet", unless the row forwards it to another
@@ -67,6 +70,7 @@ EMPTY_HANDLER_NUMBER = 2
 EMPTY_HANDLER = "k_KEYWORD"
 
 IDENTIFIER = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+DIALECT_SUFFIX = re.compile(r"(_(?:c1|c2|c3|cv|sm))+$")
 CAOS_WORD = re.compile(r"^[A-Za-z0-9_:#$*!+]+$")
 
 
@@ -116,6 +120,17 @@ class Function:
 
     def first_row(self):
         return min(self.rows, key=lambda r: r.line)
+
+
+def handler_base(name):
+    """The part of a handler name that CAOS names: "NEW: SIMP" gives NEW_SIMP, "SAY$" SAY."""
+    return re.sub(r"[^A-Za-z0-9_]", "", name.replace(" ", "_"))
+
+
+def names_match(handler, rows):
+    """Whether a handler name is c_, v_ or s_ and the base of one of the rows, plus any dialect suffix."""
+    base = DIALECT_SUFFIX.sub("", handler[2:])
+    return any(handler_base(r.name) == base for r in rows)
 
 
 def parse_dialects(text, line):
@@ -318,7 +333,12 @@ class Tables:
                 raise DefError(row.line, f"{row.handler} is a handler of its own and cannot be a synonym")
             fn.rows.append(row)
 
+        for row in self.rows:
+            if not row.keyword and row.handler != row.function and not names_match(row.handler, [row]):
+                raise DefError(row.line, f'handler {row.handler} does not fit the name "{row.name}"')
         for fn in self.functions.values():
+            if not names_match(fn.name, fn.rows):
+                raise DefError(fn.first_row().line, f"handler {fn.name} fits the name of none of its rows")
             for row in fn.rows:
                 if row.forward:
                     if fn.forward and fn.forward != row.forward:
@@ -330,6 +350,8 @@ class Tables:
                     fn.setter = row.setter
             if fn.setter is None and any(r.result == "CI_VARIABLE" for r in fn.rows):
                 fn.setter = "s_" + fn.name[2:]
+            if fn.setter and not names_match(fn.setter, fn.rows):
+                raise DefError(fn.first_row().line, f"setter {fn.setter} fits the name of none of the rows of {fn.name}")
             if fn.forward:
                 target = self.functions.get(fn.forward)
                 if target is None or target is fn or not target.name.startswith("c_"):
