@@ -1,6 +1,8 @@
 // The world: its agents and the services that need a view of all of them.
 #pragma once
 
+#include "images/imageGallery.h"
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -11,6 +13,11 @@ class Agent;
 
 class World {
 public:
+    World();
+    /// The gallery refers back to this world, so a world is never copied.
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
     /// The data directories: those given on the command line, then the user's own.
     std::vector<std::filesystem::path> dataDirectories;
 
@@ -28,6 +35,9 @@ public:
     /// 0 and ids of agents that are gone give null; a dying agent is still returned.
     std::shared_ptr<Agent> lookupUniqueId(int id) const;
     void releaseUniqueId(int id) { agentsByUniqueId.erase(id); }
+
+    /// Every sprite, background and font comes from here; files are found with `findDataFile`.
+    imageGallery gallery;
 };
 
 extern World world;
