@@ -65,6 +65,10 @@ ARG_LETTERS = {
     "CI_SUBCOMMAND": "K",
 }
 
+# Two-word keys that the compiler looks up as a whole instead of word by word: FACE in an
+# argument is "face int" where a number is wanted and "face string" elsewhere.
+WHOLE_KEYS = {"expr face int", "expr face string"}
+
 UNCHECKED = 2147483647
 EMPTY_HANDLER_NUMBER = 2
 EMPTY_HANDLER = "k_KEYWORD"
@@ -166,9 +170,11 @@ def unescape_doc(text, line):
                 raise DefError(line, 'only "\\n" and "\\\\" may follow a backslash in documentation')
             out.append("\n" if text[i + 1] == "n" else "\\")
             i += 2
-        else:
+        elif 32 <= ord(c) < 127:
             out.append(c)
             i += 1
+        else:
+            raise DefError(line, f"documentation holds the character {c!r}; only printable ASCII is allowed")
     return "".join(out)
 
 
@@ -317,6 +323,12 @@ class Tables:
                     raise DefError(row.line, f'"{row.key}" is already in {d} (line {other.line})')
                 seen[(row.key, d)] = row
         self.by_key = seen
+        for row in self.rows:
+            if " " in row.name and row.key not in WHOLE_KEYS:
+                first = row.kind + " " + row.name.split(" ")[0].lower()
+                for d in row.dialects:
+                    if (first, d) not in seen:
+                        raise DefError(row.line, f'"{row.key}" needs an entry "{first}" in {d}')
 
         for row in self.rows:
             if row.keyword or row.function != row.handler:

@@ -109,11 +109,16 @@ TEST_F(Generator, RefusesMalformedRowsNamingTheLine) {
         {"cmd A B C | c1 | c_ABC | - | - |\n", ":1: \"A B C\" is not a CAOS name of one or two words"},
         {"cmd NEW: | c1 | keyword | x\n", ":1: expected 6 fields separated by |, found 4"},
         {"statement ADDV | c1 | c_ADDV | - | - |\n", ":1: a row starts with cmd or expr, not \"statement\""},
-        {"cmd PAT: DULL | c3 | c_PAT_DUL | - | - |\n",
-         ":1: handler c_PAT_DUL fits the name of none of its rows"},
+        {"cmd PAT: | c3 | keyword\ncmd PAT: DULL | c3 | c_PAT_DUL | - | - |\n",
+         ":2: handler c_PAT_DUL fits the name of none of its rows"},
+        {"cmd PAT: | c3 | keyword\ncmd PAT: KILL | c3 sm | c_PAT_KILL | - | - |\n",
+         ":2: \"cmd pat: kill\" needs an entry \"cmd pat:\" in sm"},
+        {"cmd ADDV | c1 | c_ADDV | - | - | Adds \xc3\xa9.\n",
+         ":1: documentation holds the character '\xc3\xa9'; only printable ASCII is allowed"},
         {"cmd ANIM | c1 | c_ANIM_c4 | - | - |\n", ":1: handler c_ANIM_c4 fits the name of none of its rows"},
-        {"cmd DBG: OUTS | c1 | c_DBG_OUTS | - | - |\ncmd DBGM | c1 | c_DBGV=c_DBG_OUTS | - | - |\n",
-         ":2: handler c_DBGV does not fit the name \"DBGM\""},
+        {"cmd DBG: | c1 | keyword\ncmd DBG: OUTS | c1 | c_DBG_OUTS | - | - |\n"
+         "cmd DBGM | c1 | c_DBGV=c_DBG_OUTS | - | - |\n",
+         ":3: handler c_DBGV does not fit the name \"DBGM\""},
         {"expr RNGE | c2 | v_RNGE_c2 setter=s_RANGE | - | variable |\n",
          ":1: setter s_RANGE fits the name of none of the rows of v_RNGE_c2"},
     };
@@ -162,7 +167,8 @@ TEST_F(Generator, HandlersThatNoSourceDefinesReportThemselvesAsMissing) {
 }
 
 TEST_F(Generator, RefusesHandlerSourcesThatDefineUnknownNames) {
-    std::string def = write("t.def", "cmd DBG: OUTS | c1 | c_DBG_OUTS | - | - |\n"
+    std::string def = write("t.def", "cmd DBG: | c1 | keyword\n"
+                                     "cmd DBG: OUTS | c1 | c_DBG_OUTS | - | - |\n"
                                      "cmd DBGM | c1 | c_DBGM=c_DBG_OUTS | - | - |\n");
     std::string out = (dir / "dispatch.cpp").string();
     struct Case {
