@@ -17,7 +17,7 @@ computed here:
   oldest dialect that uses them (c1, then c2, then c3 and cv, then sm alone); inside a
   block commands come before expressions, each ordered by CAOS name, and an assignable
   expression is followed directly by its setter, whose number is therefore the
-  expression's number + 1. Synonyms ("DBGM=c_DBG_OUTS") share the number of their
+  expression's number + 1. Synonyms ("c_DBGM=c_DBG_OUTS") share the number of their
   handler.
 - Handler names: the names in DEF, checked against this rule: c_ (command), v_
   (expression) or s_ (setter), then the CAOS name of one of the handler's rows with
@@ -132,7 +132,7 @@ def handler_base(name):
 
 
 def names_match(handler, rows):
-    """Whether a handler name is c_, v_ or s_ and the base of one of the rows, plus any dialect suffix."""
+    """Whether the handler name, past its prefix and without a dialect suffix, is a row's base."""
     base = DIALECT_SUFFIX.sub("", handler[2:])
     return any(handler_base(r.name) == base for r in rows)
 
