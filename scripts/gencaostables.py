@@ -393,14 +393,15 @@ class Tables:
 
         number = 1
         for fn in sorted(self.functions.values(), key=order):
-            if number == EMPTY_HANDLER_NUMBER:
-                number += 1
+            # The setter must follow its expression, and 2 is taken by the empty handler.
+            if number == EMPTY_HANDLER_NUMBER or (fn.setter and number + 1 == EMPTY_HANDLER_NUMBER):
+                number = EMPTY_HANDLER_NUMBER + 1
             fn.number = number
             number += 1
             if fn.setter:
                 fn.setter_number = number
                 number += 1
-        self.highest = number - 1
+        self.highest = max(number - 1, EMPTY_HANDLER_NUMBER)
 
     # --- entries -------------------------------------------------------------------------
 
@@ -599,13 +600,12 @@ def write_dispatch(t, path, sources):
                 out.append(f"void {fn.name}(caosVM&) {{\n    notAvailable({c_string(full)});\n}}\n")
         if fn.setter and fn.setter not in defined:
             out.append(f"void {fn.setter}(caosVM&) {{\n    notAvailable({c_string('assignment to ' + full)});\n}}\n")
-    table = ["nullptr"] * (t.highest + 1)
-    table[EMPTY_HANDLER_NUMBER] = EMPTY_HANDLER
+    # A number that no handler took (1, when the first handler has a setter) runs the empty handler.
+    table = ["nullptr"] + [EMPTY_HANDLER] * t.highest
     for fn in t.functions.values():
         table[fn.number] = fn.name
         if fn.setter:
             table[fn.setter_number] = fn.setter
-    assert all(name != "nullptr" for name in table[1:])
     out.append("\nnamespace {\n// Indexed by dispatch number; 0 is no handler.\nconst caosHandler dispatchTable[] = {\n")
     for number, name in enumerate(table):
         out.append(f"    {name}, // {number}\n")

@@ -188,3 +188,16 @@ TEST_F(Generator, RefusesHandlerSourcesThatDefineUnknownNames) {
         EXPECT_NE(r.output.find(handlers + c.message), std::string::npos) << c.source << "\n" << r.output;
     }
 }
+
+TEST_F(Generator, TheEmptyHandlerKeepsNumberTwoAndSettersFollowTheirExpressions) {
+    // The first handler has a setter, which cannot take number 2.
+    std::string def = write("t.def", "expr VAxx | c1 | v_VAxx hidden | - | variable |\n"
+                                     "cmd ADDV | c2 | c_ADDV | - | - |\n");
+    std::string out = (dir / "dispatch.cpp").string();
+    Result r = run(quoted(def) + " --dispatch " + quoted(out));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(readFile(out).find("    nullptr, // 0\n    k_KEYWORD, // 1\n    k_KEYWORD, // 2\n"
+                                 "    v_VAxx, // 3\n    s_VAxx, // 4\n    c_ADDV, // 5\n};"),
+              std::string::npos)
+        << readFile(out);
+}
