@@ -122,7 +122,24 @@ std::string findFileIgnoringCase(const fs::path& directory, const std::string& r
     return current.string();
 }
 
+namespace {
+// Names of data files come from scripts and data files: they may not climb out of the data
+// directories, nor name a place outside them.
+bool staysInsideDataDirectory(const std::string& name) {
+    fs::path path(name);
+    if (path.has_root_path())
+        return false;
+    for (const fs::path& part : path) {
+        if (part == "..")
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 std::string findFileInDataDirectories(const std::vector<fs::path>& dataDirectories, const std::string& name) {
+    if (!staysInsideDataDirectory(name))
+        return {};
     for (auto dir = dataDirectories.rbegin(); dir != dataDirectories.rend(); ++dir) {
         std::string found = findFileIgnoringCase(*dir, name);
         if (!found.empty())
@@ -135,6 +152,8 @@ std::vector<std::string> findFilesInDataDirectories(const std::vector<fs::path>&
                                                     const std::string& subdirectory,
                                                     const std::string& wildcard) {
     std::vector<std::string> found;
+    if (!staysInsideDataDirectory(subdirectory))
+        return found;
     for (auto dir = dataDirectories.rbegin(); dir != dataDirectories.rend(); ++dir) {
         std::string subdir = findFileIgnoringCase(*dir, subdirectory);
         if (subdir.empty())

@@ -151,3 +151,14 @@ TEST(DataDirectories, WildcardSearchConcatenatesTheLastDirectoryFirst) {
     EXPECT_EQ(names({found[1], found[2]}), (std::vector<std::string>{"ettin.gen", "norn.gen"}));
     EXPECT_TRUE(findFilesInDataDirectories(dirs, "Journal", "*").empty());
 }
+
+TEST(DataDirectories, NamesNeverLeaveTheDataDirectories) {
+    TempDir root;
+    writeBytes(root.path / "secret.txt", "outside");
+    writeBytes(root.path / "data/Sounds/hit.wav", "inside");
+    std::vector<fs::path> dirs = {root.path / "data"};
+    for (const char* name : {"../secret.txt", "Sounds/../../secret.txt", "/etc/passwd"})
+        EXPECT_EQ(findFileInDataDirectories(dirs, name), "") << name;
+    EXPECT_TRUE(findFilesInDataDirectories(dirs, "..", "*").empty());
+    EXPECT_NE(findFileInDataDirectories(dirs, "Sounds/./hit.wav"), "");
+}
