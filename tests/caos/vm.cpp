@@ -3,6 +3,7 @@
 #include "Agent.h"
 #include "Engine.h"
 #include "caosException.h"
+#include "caosHandlers.h"
 #include "caosScript.h"
 #include "caosVM.h"
 #include "dialect.h"
@@ -12,10 +13,6 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
-
-// The handlers of ENDM and STOP.
-void c_ENDM(caosVM& vm);
-void c_STOP(caosVM& vm);
 
 namespace {
 // The test command set, reached through the test dispatch below.
@@ -707,21 +704,39 @@ TEST_F(VMTest, HandlerThatStopsTheScript) {
     EXPECT_EQ(vm.runops, 3);
 }
 
-TEST_F(VMTest, EndmAndStopAreStop) {
-    for (auto handler : {&c_ENDM, &c_STOP}) {
-        auto s = makeScript({op(CAOS_OP_CONSTINT, 1), op(CAOS_OP_YIELD, 1), op(CAOS_OP_CONSTINT, 2)});
+TEST(VM, EndmAndStopAreStop) {
+    // Through the real c3 table and dispatch: the script ends at once, keeping its stacks.
+    const Dialect* c3 = findDialect("c3");
+    ASSERT_NE(c3, nullptr);
+    for (const char* key : {"cmd endm", "cmd stop"}) {
+        caosVM vm{AgentRef()};
+        auto s = std::make_shared<script>(c3, "test.cos");
+        s->ops.emplace_back(CAOS_OP_CONSTINT, 1);
+        s->ops.emplace_back(CAOS_OP_YIELD, 1);
+        s->ops.emplace_back(CAOS_OP_CMD, c3->cmdIndex(c3->find(key)));
+        s->ops.emplace_back(CAOS_OP_CONSTINT, 2);
+        s->link();
         vm.fireScript(s, false);
         vm.tick();
         ASSERT_EQ(vm.currentscript, s);
-        vm.lock = vm.inst = true;
+        vm.lock = true;
         vm.var[7] = caosVar("x");
-        handler(vm);
-        EXPECT_EQ(vm.currentscript, nullptr);
+        vm.timeslice = 1;
+        vm.tick();
+        EXPECT_EQ(vm.currentscript, nullptr) << key;
         EXPECT_FALSE(vm.lock);
-        EXPECT_TRUE(vm.inst);
         EXPECT_EQ(vm.var[7].getInt(), 0);
-        EXPECT_EQ(ints(vm.valueStack), std::vector<int32_t>{1});
+        EXPECT_EQ(ints(vm.valueStack), std::vector<int32_t>{1}) << key;
+        EXPECT_EQ(vm.runops, 1);
     }
+    // The handlers themselves, for code that calls them directly.
+    caosVM vm{AgentRef()};
+    vm.currentscript = std::make_shared<script>(c3, "test.cos");
+    c_ENDM(vm);
+    EXPECT_EQ(vm.currentscript, nullptr);
+    vm.currentscript = std::make_shared<script>(c3, "test.cos");
+    c_STOP(vm);
+    EXPECT_EQ(vm.currentscript, nullptr);
 }
 
 TEST_F(VMTest, OpTrace) {
