@@ -5,7 +5,8 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-// Handlers as the variable commands write them, reached through the bench's own dispatch.
+// Handlers as the variable commands write them, reached through the bench's own dispatch
+// (the real ones are not written yet).
 void v_VAxx(caosVM& vm) {
     int32_t slot = vm.popInt();
     vm.push(vm.var[slot]);
@@ -115,14 +116,15 @@ void VM_AddvLoop(benchmark::State& state) {
 }
 BENCHMARK(VM_AddvLoop)->Unit(benchmark::kMillisecond);
 
-// A counted loop whose body is one op: NOP (no handler) or CMD of the empty handler.
+// A counted loop whose body is one op: NOP, or CMD of the c3 table's "new:" keyword, whose
+// handler is the empty one, through the real dispatch.
 void VM_DecjnzLoop(benchmark::State& state) {
     caosVM vm{AgentRef()};
-    vm.dispatcher = &benchDispatch;
-    auto s = std::make_shared<script>(&dialect, "bench");
+    const Dialect* c3 = findDialect("c3");
+    auto s = std::make_shared<script>(c3, "bench");
     s->ops.emplace_back(CAOS_OP_CONSTINT, 400000);
     if (state.range(0))
-        s->ops.emplace_back(CAOS_OP_CMD, entry("cmd repe"));
+        s->ops.emplace_back(CAOS_OP_CMD, c3->cmdIndex(c3->find("cmd new:")));
     else
         s->ops.emplace_back(CAOS_OP_NOP, 0);
     s->ops.emplace_back(CAOS_OP_DECJNZ, 2);
