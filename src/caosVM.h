@@ -40,9 +40,10 @@ struct callStackItem {
     int32_t nip;
 };
 
-/// A numbered dispatch: `dispatchCAOS` for every real machine.
+/// The shape of `dispatchCAOS`: runs handler #number on the machine.
 using caosDispatcher = void (*)(caosVM& vm, int number);
 
+/// A stack machine that runs one compiled script at a time for its owner.
 class caosVM {
 public:
     /// Ops one `tick` or `runEntirely` may run; the next one throws "script exceeded 1m ops".
