@@ -1,5 +1,4 @@
-// The numbered dispatch on a real machine: the empty handler and the range check. The
-// tests need the virtual machine and are left out of builds that do not have it yet.
+// The numbered dispatch on a real machine: the empty handler and the range check.
 #include "caosDispatch.h"
 #include "caosException.h"
 #include "caosVM.h"
