@@ -19,6 +19,7 @@
 #include "fileformats/streams.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fmt/format.h>
 #include <istream>
 
@@ -85,6 +86,17 @@ const char* numberedVariable(const std::string& w) {
             return "expr obvx";
     }
     return nullptr;
+}
+
+// Whether the table has a name of more words that starts with `key`. Such names sort
+// directly after `key` itself (a blank sorts before every other byte of a key), so
+// looking at the next entry is enough.
+bool hasLongerName(const Dialect& dialect, const cmdinfo* entry, const std::string& key) {
+    int next = dialect.cmdIndex(entry) + 1;
+    if (next >= dialect.count())
+        return false;
+    const char* candidate = dialect.entry(next).key;
+    return std::strncmp(candidate, key.data(), key.size()) == 0 && candidate[key.size()] == ' ';
 }
 
 std::string upperCase(std::string text) {
@@ -154,7 +166,7 @@ void caosCompiler::parse(std::istream& in) {
     try {
         parseLoop(stInstaller, nullptr);
         checkLabels();
-        buildSourceText();
+        buildSourceText(text.size());
     } catch (parseFailure& e) {
         completeFailure(e);
         throw;
@@ -162,8 +174,9 @@ void caosCompiler::parse(std::istream& in) {
 }
 
 // Every script of the text shares one copy of the rebuilt source and its token table.
-void caosCompiler::buildSourceText() {
+void caosCompiler::buildSourceText(size_t sourceSize) {
     auto code = std::make_shared<std::string>();
+    code->reserve(sourceSize + tokens->size());
     auto info = std::make_shared<std::vector<tokenLocation>>();
     info->reserve(tokens->size());
     for (const token& t : *tokens) {
@@ -706,6 +719,8 @@ const cmdinfo* caosCompiler::readCommand(const token& word, const std::string& p
     for (;;) {
         // A namespace keyword (NEW:, DBG:...) is only the first word of a name.
         bool keyword = entry->argTypes && entry->argTypes[0] == CI_SUBCOMMAND;
+        if (!keyword && !hasLongerName(*dialect, entry, key))
+            return entry;
         const token* next = getToken();
         if (!next)
             return entry;

@@ -177,5 +177,5 @@ private:
 
     std::string openBlockNote(const blockRecord& block) const;
     void completeFailure(parseFailure& e) const;
-    void buildSourceText();
+    void buildSourceText(size_t sourceSize);
 };
