@@ -107,6 +107,26 @@ std::string upperCase(std::string text) {
     return text;
 }
 
+// Blocks and arguments are compiled by recursion; this bounds how deep a malformed text
+// can drive it. Real scripts nest a handful of levels.
+constexpr int maxNesting = 1000;
+
+class nestingGuard {
+public:
+    explicit nestingGuard(int& depth) : depth(depth) {
+        if (++depth > maxNesting) {
+            --depth;
+            throw parseFailure(fmt::format("Blocks or arguments nested more than {} deep", maxNesting));
+        }
+    }
+    ~nestingGuard() { --depth; }
+    nestingGuard(const nestingGuard&) = delete;
+    nestingGuard& operator=(const nestingGuard&) = delete;
+
+private:
+    int& depth;
+};
+
 token ellipsis() {
     token t;
     t.type = TOK_WORD;
@@ -325,6 +345,7 @@ std::string caosCompiler::openBlockNote(const blockRecord& block) const {
 // In the top-level states the loop also switches scripts (SCRP, RSCR, ISCR, ENDM); in a
 // block it returns at the word that closes the block.
 caosCompiler::blockEnd caosCompiler::parseLoop(parseState state, blockRecord* block) {
+    nestingGuard guard(nesting);
     for (;;) {
         token* t = getToken();
         if (!t)
@@ -654,6 +675,7 @@ void caosCompiler::parseStatement() {
 // `kind` is the argument kind wanted: CI_COMMAND for a whole statement, CI_CONDITION for
 // a condition operand, otherwise a kind from the command table.
 CAOSExpression caosCompiler::readExpr(int kind) {
+    nestingGuard guard(nesting);
     const token* t = getToken();
     if (!t)
         throw parseFailure("Unexpected end of input");

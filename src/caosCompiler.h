@@ -135,6 +135,7 @@ private:
     int errorPos = 0;
     int traceIndex = 0;
     int enumDepth = 0;
+    int nesting = 0; // nested statement loops and expressions being read
     std::vector<pendingGsub> pendingGsubs;
 
     // Token access; all of them skip comments.

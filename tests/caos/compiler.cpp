@@ -508,3 +508,30 @@ TEST(Compiler, TableLimits) {
     EXPECT_EQ(tooLarge("doif 1 = 1 endi", 11), "Script too large: more than 11 ops");
     EXPECT_EQ(caosCompiler(dialectFor(false).get(), "x").tableLimit, 8388607);
 }
+
+TEST(Compiler, DeepNestingIsAParseFailure) {
+    // The statement loop and each DOIF's condition count one level each.
+    std::string fits, deep;
+    for (int i = 0; i < 400; i++)
+        fits += "doif 1 = 1 ";
+    for (int i = 0; i < 400; i++)
+        fits += "endi ";
+    EXPECT_NO_THROW(compile(fits));
+    for (int i = 0; i < 5000; i++)
+        deep += "doif 1 = 1 ";
+    try {
+        compile(deep);
+        FAIL();
+    } catch (parseFailure& e) {
+        EXPECT_STREQ(e.what(), "Blocks or arguments nested more than 1000 deep");
+    }
+    deep = "outv";
+    for (int i = 0; i < 5000; i++)
+        deep += " rand 1";
+    try {
+        compile(deep);
+        FAIL();
+    } catch (parseFailure& e) {
+        EXPECT_STREQ(e.what(), "Blocks or arguments nested more than 1000 deep");
+    }
+}
