@@ -2,9 +2,14 @@
 #include "World.h"
 
 #include "Agent.h"
+#include "Engine.h"
 #include "Random.h"
 
 World world;
+
+World::World()
+    : gallery([this](const std::string& name) { return findDataFile(name); },
+              [] { return engine.bmpsprites; }) {}
 
 std::string World::findDataFile(const std::string& name) const {
     for (auto dir = dataDirectories.rbegin(); dir != dataDirectories.rend(); ++dir) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Scriptorium.h"
+#include "images/imageGallery.h"
 
 #include <filesystem>
 #include <map>
@@ -13,6 +14,11 @@ class Agent;
 
 class World {
 public:
+    World();
+    /// The gallery refers back to this world, so a world is never copied.
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
     /// The data directories: those given on the command line, then the user's own.
     std::vector<std::filesystem::path> dataDirectories;
 
@@ -33,6 +39,9 @@ public:
     /// 0 and ids of agents that are gone give null; a dying agent is still returned.
     std::shared_ptr<Agent> lookupUniqueId(int id) const;
     void releaseUniqueId(int id) { agentsByUniqueId.erase(id); }
+
+    /// Every sprite, background and font comes from here; files are found with `findDataFile`.
+    imageGallery gallery;
 };
 
 extern World world;

@@ -1,0 +1,91 @@
+// Decoding speed of the c16 reader on a large generated sprite file.
+#include "fileformats/streams.h"
+#include "images/c16Image.h"
+#include "support/imageWriters.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+namespace {
+// 40 frames of 800 x 600 shaped like real sprites: lines of opaque runs of 4 to 67
+// pixels between transparent gaps of 1 to 32 pixels.
+std::vector<uint8_t> largeC16(uint64_t& pixels) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::vector<testsupport::Frame16> frames;
+    pixels = 0;
+    for (int f = 0; f < 40; f++) {
+        testsupport::Frame16 frame{800, 600, std::vector<uint16_t>(800 * 600)};
+        for (unsigned y = 0; y < frame.height; y++) {
+            unsigned x = 0;
+            while (x < frame.width) {
+                x += 1 + next() % 32;
+                unsigned run = 4 + next() % 64;
+                for (unsigned i = 0; i < run && x < frame.width; i++, x++)
+                    frame.pixels[y * frame.width + x] = uint16_t(1 + next() % 0xFFFF);
+            }
+        }
+        pixels += uint64_t(frame.width) * frame.height;
+        frames.push_back(std::move(frame));
+    }
+    return testsupport::c16File(frames);
+}
+
+const std::vector<uint8_t>& benchFile(uint64_t& pixels) {
+    static uint64_t framePixels = 0;
+    static const std::vector<uint8_t> file = largeC16(framePixels);
+    pixels = framePixels;
+    return file;
+}
+
+void decode(benchmark::State& state, bool freshMemory) {
+    uint64_t pixels = 0;
+    const std::vector<uint8_t>& file = benchFile(pixels);
+    for (auto _ : state) {
+        {
+            spanstream in(file.data(), file.size());
+            c16Image image(in, "bench");
+            benchmark::DoNotOptimize(image.data(0).data());
+        }
+        if (freshMemory) {
+            state.PauseTiming();
+            malloc_trim(0);
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * pixels));
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(double(state.iterations() * pixels) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["file MB"] = double(file.size()) / 1e6;
+}
+
+// The reader itself, on a heap that keeps the memory it was given, as a running engine's does.
+void decodeC16(benchmark::State& state) {
+    decode(state, false);
+}
+
+// The same with every frame buffer taken fresh from the kernel: adds the cost of first
+// touching 38 MB of pages, which depends on the machine far more than on the reader.
+void decodeC16FreshMemory(benchmark::State& state) {
+    decode(state, true);
+}
+} // namespace
+
+BENCHMARK(decodeC16)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeC16FreshMemory)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    // Keep freed memory in the process: without this, glibc hands each image's 38 MB back to
+    // the kernel on every iteration and the figure measures page faults rather than decoding.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,180 @@
+// The image gallery: lookup by extension, the weak cache, the charset font and tinting.
+#include "imageGallery.h"
+
+#include "blkImage.h"
+#include "bmpImage.h"
+#include "c16Image.h"
+#include "charsetDta.h"
+#include "fileformats/creaturesException.h"
+#include "fileformats/streams.h"
+#include "s16Image.h"
+#include "sprImage.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <iostream>
+
+imageGallery::imageGallery(DataFileFinder finder, BmpSpritesSetting bmpSpritesSetting)
+    : findDataFile(std::move(finder)), bmpSprites(std::move(bmpSpritesSetting)) {}
+
+std::shared_ptr<creaturesImage> imageGallery::openImageFile(const std::string& relativePath, imageKind kind) {
+    std::string path = findDataFile(relativePath);
+    if (path.empty())
+        return nullptr;
+    mmapifstream in(path);
+    if (!in.mappedBase())
+        return nullptr;
+    std::string name = std::filesystem::path(path).stem().string();
+    switch (kind) {
+    case ik_blk: return std::make_shared<blkImage>(in, name);
+    case ik_s16: return std::make_shared<s16Image>(in, name);
+    case ik_c16: return std::make_shared<c16Image>(in, name);
+    case ik_spr: return std::make_shared<sprImage>(in, name);
+    case ik_bmp: return std::make_shared<bmpImage>(in, name);
+    }
+    return nullptr;
+}
+
+std::shared_ptr<creaturesImage> imageGallery::getImage(const std::string& name, bool background) {
+    if (name.empty())
+        return nullptr;
+    if (!background) {
+        auto cached = cache.find(name);
+        if (cached != cache.end()) {
+            if (auto image = cached->second.lock())
+                return image;
+        }
+    }
+
+    std::shared_ptr<creaturesImage> image;
+    bool safeName = name.find_first_of("/\\") == std::string::npos && name.find("..") == std::string::npos;
+    if (safeName) {
+        std::string base = (background ? "Backgrounds/" : "Images/") + name;
+        // Each kind is tried in every data directory before the next kind.
+        if (bmpSprites && bmpSprites()) {
+            image = openImageFile(base + ".bmp", ik_bmp);
+        } else if (background) {
+            image = openImageFile(base + ".blk", ik_blk);
+        } else {
+            image = openImageFile(base + ".s16", ik_s16);
+            if (!image)
+                image = openImageFile(base + ".c16", ik_c16);
+            if (!image)
+                image = openImageFile(base + ".spr", ik_spr);
+        }
+    }
+    if (!image) {
+        std::cerr << "imageGallery couldn't find the sprite '" << name << "'" << std::endl;
+        return nullptr;
+    }
+    if (!background)
+        cache[name] = image;
+    return image;
+}
+
+std::shared_ptr<creaturesImage> imageGallery::getCharsetDta(imageFormat format, unsigned, unsigned colour,
+                                                            unsigned) {
+    std::string path = findDataFile("Images/EuroCharset.dta");
+    if (path.empty())
+        path = findDataFile("Images/CHARSET.DTA");
+    if (path.empty())
+        return nullptr;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nullptr;
+    std::string bytes = readWholeStream(in);
+    std::string name = std::filesystem::path(path).stem().string();
+    charsetDta font(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), name);
+
+    if (format == if_16bit_555)
+        throw creaturesException("Unimplemented format if_16bit_555 when loading charset.dta");
+    if (format == if_16bit_565)
+        throw creaturesException("Unimplemented format if_16bit_565 when loading charset.dta");
+
+    unsigned count = font.glyphCount();
+    std::vector<std::vector<uint8_t>> buffers(count);
+    std::vector<uint16_t> widths(count), heights(count);
+    for (unsigned i = 0; i < count; i++) {
+        std::vector<uint8_t> glyph = font.glyphPixels(i);
+        widths[i] = static_cast<uint16_t>(font.glyphWidth(i));
+        heights[i] = static_cast<uint16_t>(font.glyphHeight(i));
+        if (format == if_8bit) {
+            for (uint8_t& pixel : glyph)
+                pixel = pixel ? static_cast<uint8_t>(colour & 255) : 0;
+            buffers[i] = std::move(glyph);
+        } else {
+            std::vector<uint8_t> pixels(glyph.size() * 3);
+            for (size_t p = 0; p < glyph.size(); p++) {
+                if (!glyph[p])
+                    continue;
+                pixels[3 * p] = static_cast<uint8_t>((colour >> 16) & 255);
+                pixels[3 * p + 1] = static_cast<uint8_t>((colour >> 8) & 255);
+                pixels[3 * p + 2] = static_cast<uint8_t>(colour & 255);
+            }
+            buffers[i] = std::move(pixels);
+        }
+    }
+    return std::make_shared<creaturesImage>(name, format, std::move(buffers), std::move(widths),
+                                            std::move(heights));
+}
+
+std::shared_ptr<creaturesImage> imageGallery::tint(const std::shared_ptr<creaturesImage>& image, int red,
+                                                   int green, int blue, int rotation, int swap) {
+    PixelFormat format = image->format();
+    if (!format.is16bit())
+        throw creaturesException(fmt::format(
+            "Internal error: Tried to tint a sprite \"{}\" which doesn't support that.", image->getName()));
+    auto byte = [](int v) { return std::clamp(v, 0, 255); };
+    red = byte(red);
+    green = byte(green);
+    blue = byte(blue);
+    rotation = byte(rotation);
+    swap = byte(swap);
+    if (red == 128 && green == 128 && blue == 128 && rotation == 128 && swap == 128)
+        return image;
+
+    // 127, not 128: even neutral weights scale a component by 127/128, as the games do.
+    const int s1 = std::abs(swap - 128), s2 = 127 - s1;
+    const int q1 = std::abs(rotation - 128), q2 = 127 - q1;
+    auto mix = [](int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); };
+
+    unsigned count = image->numframes();
+    std::vector<std::vector<uint8_t>> buffers(count);
+    std::vector<uint16_t> widths(count), heights(count);
+    for (unsigned i = 0; i < count; i++) {
+        widths[i] = image->width(i);
+        heights[i] = image->height(i);
+        std::vector<uint8_t> pixels = image->data(i);
+        for (size_t p = 0; p + 1 < pixels.size(); p += 2) {
+            uint16_t value = static_cast<uint16_t>(pixels[p] | (pixels[p + 1] << 8));
+            if (value == 0)
+                continue;
+            rgb8 c = format.widen(value);
+            int R = std::clamp(c.r + red - 128, 0, 255);
+            int G = std::clamp(c.g + green - 128, 0, 255);
+            int B = std::clamp(c.b + blue - 128, 0, 255);
+            uint16_t tinted = format.narrow(
+                {mix((s1 * B + s2 * R) / 128), mix((q1 * R + q2 * G) / 128), mix((s1 * R + s2 * B) / 128)});
+            if (tinted == 0)
+                tinted = 0x0821; // a tinted pixel must never turn transparent
+            pixels[p] = static_cast<uint8_t>(tinted & 255);
+            pixels[p + 1] = static_cast<uint8_t>(tinted >> 8);
+        }
+        buffers[i] = std::move(pixels);
+    }
+    return std::make_shared<creaturesImage>(image->getName(), image->format(), std::move(buffers),
+                                            std::move(widths), std::move(heights));
+}
+
+void imageGallery::addImage(const std::shared_ptr<creaturesImage>& image) {
+    if (!image)
+        throw creaturesException("Can't add null image");
+    if (image->getName().empty())
+        throw creaturesException("Can't add image with no name");
+    auto cached = cache.find(image->getName());
+    if (cached != cache.end() && !cached->second.expired())
+        throw creaturesException(fmt::format("Can't add image '{}' which already exists", image->getName()));
+    cache[image->getName()] = image;
+}
