@@ -4,6 +4,7 @@
 #include "Agent.h"
 #include "Engine.h"
 #include "Random.h"
+#include "fileformats/fileLookup.h"
 
 World world;
 
@@ -12,13 +13,12 @@ World::World()
               [] { return engine.bmpsprites; }) {}
 
 std::string World::findDataFile(const std::string& name) const {
-    for (auto dir = dataDirectories.rbegin(); dir != dataDirectories.rend(); ++dir) {
-        std::error_code ec;
-        std::filesystem::path candidate = *dir / name;
-        if (std::filesystem::exists(candidate, ec))
-            return candidate.string();
-    }
-    return {};
+    return findFileInDataDirectories(dataDirectories, name);
+}
+
+std::vector<std::string> World::findDataFiles(const std::string& subdirectory,
+                                              const std::string& wildcard) const {
+    return findFilesInDataDirectories(dataDirectories, subdirectory, wildcard);
 }
 
 int World::newUniqueId(Agent* agent) {

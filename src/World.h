@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Scriptorium.h"
+#include "fileformats/prayManager.h"
 #include "images/imageGallery.h"
 
 #include <filesystem>
@@ -26,8 +27,16 @@ public:
     std::unique_ptr<Scriptorium> scriptorium = std::make_unique<Scriptorium>();
 
     /// The path of a data file given relative to a data directory ("Images/x.c16"),
-    /// searching from the last directory to the first; empty when it is nowhere.
+    /// searching from the last directory to the first; a name that is not there exactly is
+    /// matched without regard to letter case. Empty when it is nowhere.
     std::string findDataFile(const std::string& name) const;
+    /// The entries of `subdirectory` matching `wildcard` in every data directory, the last
+    /// directory's first, each directory's in name order.
+    std::vector<std::string> findDataFiles(const std::string& subdirectory,
+                                           const std::string& wildcard) const;
+
+    /// The index of the PRAY blocks in the data directories' "My Agents/".
+    prayManager praymanager{dataDirectories};
 
     /// Ids that scripts keep as numbers. Entries are never removed when agents die;
     /// an entry whose agent is gone counts as free.

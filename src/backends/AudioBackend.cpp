@@ -1,0 +1,12 @@
+// The shared parts of the audio interfaces.
+#include "AudioBackend.h"
+
+AudioStreamBase::~AudioStreamBase() = default;
+
+AudioSource::~AudioSource() = default;
+
+void AudioSource::setStream(AudioStreamBase* stream) {
+    setStream(std::shared_ptr<AudioStreamBase>(stream));
+}
+
+AudioBackend::~AudioBackend() = default;

@@ -1,0 +1,165 @@
+// Data-file lookup over the file system. The games' data came from a file system that ignores
+// letter case, so every lookup here can find a name whatever its case on disk.
+#include "fileLookup.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> directoryListingCache;
+
+bool pathExists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool fileExists(const std::string& path) {
+    return pathExists(fs::path(path));
+}
+
+std::string toLowerCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+fs::path lowerCaseFileName(const fs::path& path) {
+    return path.parent_path() / toLowerCase(path.filename().string());
+}
+
+std::regex wildcardToRegex(const std::string& wildcard) {
+    std::string pattern = "^";
+    for (char c : wildcard) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
+        if (c == '*')
+            pattern += ".*";
+        else if (c == '?')
+            pattern += ".";
+        else if (plain)
+            pattern += c;
+        else if (c == '\\' || c == ']' || c == '^')
+            // these keep a meaning inside brackets; escaped, they match themselves like any other byte
+            pattern += std::string("[\\") + c + "]";
+        else
+            pattern += std::string("[") + c + "]";
+    }
+    pattern += "$";
+    return std::regex(pattern, std::regex::ECMAScript);
+}
+
+namespace {
+/// The names in a directory in byte order, so that nothing depends on the file system's order.
+std::vector<std::string> sortedNames(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+void cacheDirectoryListing(const fs::path& directory) {
+    // In byte order, so that of two names differing only in case the same one wins every time.
+    for (const std::string& name : sortedNames(directory)) {
+        fs::path entry = directory / name;
+        directoryListingCache[lowerCaseFileName(entry).string()] = entry.string();
+    }
+}
+
+std::vector<std::string> findFilesByWildcard(const std::string& directory, const std::string& wildcard) {
+    directoryListingCache.clear();
+    std::string lowerWildcard = toLowerCase(wildcard);
+    std::string dir = fs::path(directory).lexically_normal().string();
+    if (!pathExists(dir))
+        return {};
+    cacheDirectoryListing(dir);
+    std::regex matcher = wildcardToRegex(lowerWildcard);
+
+    std::vector<std::string> found;
+    for (auto it = directoryListingCache.lower_bound(dir); it != directoryListingCache.end(); ++it) {
+        const std::string& key = it->first;
+        if (key.size() < dir.size() || key.compare(0, dir.size(), dir) != 0)
+            break;
+        if (key.size() < dir.size() + 2)
+            continue;
+        std::string relative = toLowerCase(fs::path(key).lexically_relative(dir).string());
+        if (std::regex_match(relative, matcher))
+            found.push_back(it->second);
+    }
+    return found;
+}
+
+std::string findFileIgnoringCase(const fs::path& directory, const std::string& relative) {
+    fs::path name(relative);
+    fs::path exact = directory / name;
+    if (pathExists(exact))
+        return exact.string();
+    if (name.is_absolute())
+        return {};
+
+    fs::path current = directory;
+    for (const fs::path& component : name) {
+        if (component.empty())
+            continue; // a trailing separator
+        if (component == "." || component == ".." || pathExists(current / component)) {
+            current /= component;
+            continue;
+        }
+        std::string wanted = toLowerCase(component.string());
+        std::optional<std::string> match;
+        std::error_code ec;
+        for (fs::directory_iterator it(current, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string candidate = it->path().filename().string();
+            if (toLowerCase(candidate) == wanted && (!match || candidate < *match))
+                match = candidate;
+        }
+        if (ec || !match)
+            return {};
+        current /= *match;
+    }
+    return current.string();
+}
+
+namespace {
+// Names of data files come from scripts and data files: they may not climb out of the data
+// directories, nor name a place outside them.
+bool staysInsideDataDirectory(const std::string& name) {
+    fs::path path(name);
+    if (path.has_root_path())
+        return false;
+    for (const fs::path& part : path) {
+        if (part == "..")
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+std::string findFileInDataDirectories(const std::vector<fs::path>& dataDirectories, const std::string& name) {
+    if (!staysInsideDataDirectory(name))
+        return {};
+    for (auto dir = dataDirectories.rbegin(); dir != dataDirectories.rend(); ++dir) {
+        std::string found = findFileIgnoringCase(*dir, name);
+        if (!found.empty())
+            return found;
+    }
+    return {};
+}
+
+std::vector<std::string> findFilesInDataDirectories(const std::vector<fs::path>& dataDirectories,
+                                                    const std::string& subdirectory,
+                                                    const std::string& wildcard) {
+    std::vector<std::string> found;
+    if (!staysInsideDataDirectory(subdirectory))
+        return found;
+    for (auto dir = dataDirectories.rbegin(); dir != dataDirectories.rend(); ++dir) {
+        std::string subdir = findFileIgnoringCase(*dir, subdirectory);
+        if (subdir.empty())
+            continue;
+        std::vector<std::string> matches = findFilesByWildcard(subdir, wildcard);
+        found.insert(found.end(), matches.begin(), matches.end());
+    }
+    return found;
+}

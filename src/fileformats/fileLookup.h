@@ -1,0 +1,44 @@
+// Data-file lookup: existence tests, single files found without regard to letter case,
+// and wildcard listings of one directory.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+/// True when anything (file, directory or other) exists at the path; a failing query counts as absent.
+bool fileExists(const std::string& path);
+bool pathExists(const std::filesystem::path& path);
+
+/// ASCII letters A-Z become a-z; every other byte stays.
+std::string toLowerCase(std::string text);
+/// The path with only its last component lower-cased.
+std::filesystem::path lowerCaseFileName(const std::filesystem::path& path);
+/// "*" matches any run, "?" one character, everything else only itself (compared as written).
+std::regex wildcardToRegex(const std::string& wildcard);
+
+/// Key: a listed entry's path with its last component lower-cased; value: the path as listed.
+/// Holds the listing of the directory of the latest `findFilesByWildcard` only.
+extern std::map<std::string, std::string> directoryListingCache;
+/// Lists the directory into `directoryListingCache`; throws the file-system error when it cannot be listed.
+void cacheDirectoryListing(const std::filesystem::path& directory);
+
+/// The paths, spelt as on disk, of the directory's entries (subdirectories included) whose names match
+/// the wildcard without regard to ASCII case, in byte order of the lower-cased names. A missing
+/// directory gives an empty list.
+std::vector<std::string> findFilesByWildcard(const std::string& directory, const std::string& wildcard);
+
+/// The path of `relative` below `directory`: the exact name when it exists, otherwise the name found
+/// component by component without regard to ASCII case (the byte-smallest spelling when several
+/// match). Empty when there is none.
+std::string findFileIgnoringCase(const std::filesystem::path& directory, const std::string& relative);
+
+/// The first data directory, from the last back to the first, that holds `name`; empty when none does.
+std::string findFileInDataDirectories(const std::vector<std::filesystem::path>& dataDirectories,
+                                      const std::string& name);
+/// Every match of `wildcard` in `subdirectory` of each data directory, the last directory's first.
+std::vector<std::string> findFilesInDataDirectories(const std::vector<std::filesystem::path>& dataDirectories,
+                                                    const std::string& subdirectory,
+                                                    const std::string& wildcard);
