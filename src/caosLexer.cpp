@@ -1,6 +1,7 @@
 // The CAOS lexer: one forward pass over the text, one switch on the byte class.
 #include "caosLexer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -112,8 +113,9 @@ class caosLexer {
 public:
     caosLexer(const std::string& text, bool c1c2)
         : p(text.c_str()), end(text.c_str() + text.size()), c1c2(c1c2) {
-        // A rough guess (one token per five bytes) saves most reallocations.
-        tokens.reserve(text.size() / 5 + 2);
+        // A rough guess (one token per five bytes) saves most reallocations; huge texts
+        // grow the list as they go rather than reserving it all at once.
+        tokens.reserve(std::min<size_t>(text.size() / 5 + 2, 1 << 20));
     }
 
     std::vector<token> run();
