@@ -9,3 +9,6 @@ using caosHandler = void (*)(caosVM&);
 /// Calls handler #number on the machine. A number outside the dispatch table
 /// throws caosException "Unknown dispatchCAOS index: <number>"; 2 is the empty handler.
 void dispatchCAOS(caosVM& vm, int number);
+
+/// The handler that dispatchCAOS calls for the number, with the same range check.
+caosHandler caosHandlerFor(int number);

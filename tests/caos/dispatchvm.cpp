@@ -1,0 +1,32 @@
+// The numbered dispatch on a real machine: the empty handler and the range check. The
+// tests need the virtual machine and are left out of builds that do not have it yet.
+#if __has_include("caosVM.h")
+#include "caosDispatch.h"
+#include "caosException.h"
+#include "caosVM.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+std::string errorOf(caosVM& vm, int number) {
+    try {
+        dispatchCAOS(vm, number);
+    } catch (const caosException& e) {
+        return e.what();
+    }
+    return "no exception";
+}
+} // namespace
+
+TEST(DispatchVM, EmptyHandlerDoesNothingAndOutOfRangeIsRefused) {
+    caosVM vm{AgentRef()};
+    vm.valueStack.push_back(caosVar(5));
+    dispatchCAOS(vm, 2);
+    EXPECT_EQ(vm.valueStack.size(), 1u);
+    EXPECT_EQ(errorOf(vm, 0), "Unknown dispatchCAOS index: 0");
+    EXPECT_EQ(errorOf(vm, 823), "Unknown dispatchCAOS index: 823");
+    EXPECT_EQ(vm.valueStack.size(), 1u);
+}
+#endif
