@@ -442,7 +442,7 @@ caosCompiler::blockEnd caosCompiler::parseLoop(parseState state, blockRecord* bl
             return endedByWord;
         case fourcc("subr"): parseSubr(); break;
         case fourcc("gsub"): parseGsub(); break;
-        case fourcc("ssfc"): parseSsfc(); break;
+        case fourcc("ssfc"): parseSsfc(t->index); break;
         case fourcc("dbg:"): {
             token* next = peekToken();
             if (next && next->type == TOK_WORD && (next->text == "asrt" || next->text == "asrf")) {
@@ -617,7 +617,7 @@ void caosCompiler::checkLabels() {
 
 // ssfc := SSFC decimal count { x y }   (count, x and y integer literals)
 // The points are pushed last first, each y before x, then the count and the room.
-void caosCompiler::parseSsfc() {
+void caosCompiler::parseSsfc(int at) {
     CAOSExpression room = readExpr(CI_NUMERIC);
     auto literal = [this] {
         const token* t = getToken();
@@ -640,6 +640,7 @@ void caosCompiler::parseSsfc() {
     }
     emitConst(caosVar(count));
     emitExpr(room);
+    errorPos = at; // only c2 has the command
     emitCmd("cmd ssfc");
 }
 
@@ -687,7 +688,7 @@ CAOSExpression caosCompiler::readExpr(int kind) {
     }
     switch (logicalType(*t)) {
     case 1: return readCall(*t, kind);
-    case 2: return CAOSExpression{t->bytes, cursor};
+    case 2: return CAOSExpression{t->bytes(), cursor};
     case 3: return CAOSExpression{tokenValue(*t), cursor};
     default: throw parseFailure(std::string("Unexpected ") + t->typeName());
     }

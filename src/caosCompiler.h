@@ -158,7 +158,7 @@ private:
     void parseEnum(int beganAt);
     void parseSubr();
     void parseGsub();
-    void parseSsfc();
+    void parseSsfc(int at);
     void parseAssert(bool assertTrue);
     void parseStatement();
     void checkLabels();

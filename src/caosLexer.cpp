@@ -115,7 +115,7 @@ public:
         : p(text.c_str()), end(text.c_str() + text.size()), c1c2(c1c2) {
         // A rough guess (one token per five bytes) saves most reallocations; huge texts
         // grow the list as they go rather than reserving it all at once.
-        tokens.reserve(std::min<size_t>(text.size() / 5 + 2, 1 << 20));
+        tokens.reserve(std::min<size_t>(text.size() / 5 + 2, 1 << 22));
     }
 
     std::vector<token> run();
@@ -369,7 +369,7 @@ void caosLexer::bracketString(const char* start) {
 
 // Inside the brackets both CR and LF count as line ends; the token takes the line of its ']'.
 void caosLexer::byteString(const char* start) {
-    bytestring bytes;
+    buffer.clear();
     const char* q = start + 1;
     for (;;) {
         char c = *q;
@@ -384,12 +384,12 @@ void caosLexer::byteString(const char* start) {
             unsigned value = 0;
             while (has(*q, NUMBER))
                 value = value * 10u + static_cast<unsigned>(*q++ - '0');
-            bytes.push_back(static_cast<unsigned char>(value)); // the low 8 bits: 256 is 0
+            buffer += static_cast<char>(static_cast<unsigned char>(value)); // the low 8 bits: 256 is 0
         } else {
             return fail();
         }
     }
-    push(TOK_BYTESTR).bytes = std::move(bytes);
+    push(TOK_BYTESTR).text = buffer;
     p = q + 1;
 }
 
@@ -421,7 +421,7 @@ void token::appendFormat(std::string& out) const {
     case TOK_COMMENT: out += text; break;
     case TOK_BYTESTR:
         out += "[ ";
-        for (unsigned char b : bytes) {
+        for (unsigned char b : text) {
             fmt::format_to(std::back_inserter(out), "{}", b);
             out += ' ';
         }

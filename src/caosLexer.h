@@ -21,19 +21,26 @@ enum tokenType : int32_t {
     TOK_ERROR = 9,   // the first byte the lexer could not read; followed only by the eoi
 };
 
-/// One lexeme of CAOS source text.
+/// One lexeme of CAOS source text. A source has about one token per five bytes and all of
+/// them are kept until it is compiled, so the token is kept small.
 struct token {
     tokenType type = TOK_EOI;
-    /// A word (lower-cased), a string's contents with escapes resolved, or a comment with its '*'.
-    std::string text;
-    /// The value of char, binary and integer tokens.
-    int32_t intValue = 0;
-    float floatValue = 0.0f;
-    bytestring bytes;
     /// Position in the token list.
     int32_t index = 0;
     /// Source line, counted from 1.
     int32_t line = 0;
+    union {
+        /// The value of char, binary and integer tokens.
+        int32_t intValue = 0;
+        /// The value of float tokens.
+        float floatValue;
+    };
+    /// A word (lower-cased), a string's contents with escapes resolved, a comment with its
+    /// '*', or the bytes of a byte string.
+    std::string text;
+
+    /// The value of a byte-string token.
+    bytestring bytes() const { return bytestring(text.begin(), text.end()); }
 
     /// The canonical text: what the compiler keeps as the script's source and error reports print.
     std::string format() const;
