@@ -210,29 +210,15 @@ void AgentRef::dump() const {
     std::cerr << "AgentRef " << pointerText(this) << " pointing to " << pointerText(get()) << std::endl;
 }
 
-const caosVar& StackItem::getCaosVar() const {
-    if (auto* v = std::get_if<caosVar>(&item))
-        return *v;
-    throw badParamException();
-}
-
-caosVar& StackItem::getCaosVar() {
-    if (auto* v = std::get_if<caosVar>(&item))
-        return *v;
-    throw badParamException();
-}
-
-bytestring& StackItem::getBytestring() {
-    if (auto* b = std::get_if<bytestring>(&item))
-        return *b;
+void StackItem::throwBadParam() {
     throw badParamException();
 }
 
 std::string StackItem::dump() const {
-    if (auto* v = std::get_if<caosVar>(&item))
-        return v->dump();
+    if (!bytes)
+        return value.dump();
     std::string out = "[ ";
-    for (unsigned char b : std::get<bytestring>(item))
+    for (unsigned char b : *bytes)
         out += fmt::format("{} ", b);
     return out + "]";
 }

@@ -99,23 +99,54 @@ struct caosVarCompare {
     bool operator()(const caosVar& a, const caosVar& b) const;
 };
 
-/// One element of the virtual machine's value and auxiliary stacks.
+/// One element of the virtual machine's value and auxiliary stacks: a value or a byte
+/// string. Kept flat (a value beside a rarely used byte-string pointer) so that moving
+/// and popping the usual value costs no more than the value itself.
 class StackItem {
 public:
-    StackItem(const caosVar& v) : item(v) {}
-    StackItem(caosVar&& v) : item(std::move(v)) {}
-    StackItem(const bytestring& b) : item(b) {}
-    StackItem(bytestring&& b) : item(std::move(b)) {}
+    StackItem(const caosVar& v) : value(v) {}
+    StackItem(caosVar&& v) : value(std::move(v)) {}
+    StackItem(const bytestring& b) : bytes(std::make_unique<bytestring>(b)) {}
+    StackItem(bytestring&& b) : bytes(std::make_unique<bytestring>(std::move(b))) {}
+    /// Builds the value in place from a caosVar constructor's arguments.
+    template <typename... Args>
+    explicit StackItem(std::in_place_t, Args&&... args) : value(std::forward<Args>(args)...) {}
+    StackItem(const StackItem& other)
+        : value(other.value), bytes(other.bytes ? std::make_unique<bytestring>(*other.bytes) : nullptr) {}
+    StackItem(StackItem&&) noexcept = default;
+    StackItem& operator=(const StackItem& other) {
+        if (this != &other) {
+            value = other.value;
+            bytes = other.bytes ? std::make_unique<bytestring>(*other.bytes) : nullptr;
+        }
+        return *this;
+    }
+    StackItem& operator=(StackItem&&) noexcept = default;
 
-    bool isBytestring() const { return std::holds_alternative<bytestring>(item); }
+    bool isBytestring() const { return bytes != nullptr; }
     /// Throws badParamException for a byte string.
-    const caosVar& getCaosVar() const;
-    caosVar& getCaosVar();
+    const caosVar& getCaosVar() const {
+        if (bytes) [[unlikely]]
+            throwBadParam();
+        return value;
+    }
+    caosVar& getCaosVar() {
+        if (bytes) [[unlikely]]
+            throwBadParam();
+        return value;
+    }
     /// Throws badParamException for a value.
-    bytestring& getBytestring();
+    bytestring& getBytestring() {
+        if (!bytes) [[unlikely]]
+            throwBadParam();
+        return *bytes;
+    }
 
     std::string dump() const;
 
 private:
-    std::variant<caosVar, bytestring> item;
+    [[noreturn]] static void throwBadParam();
+
+    caosVar value; // unused while `bytes` is set
+    std::unique_ptr<bytestring> bytes;
 };

@@ -1,6 +1,4 @@
-// The numbered dispatch on a real machine: the empty handler and the range check. The
-// tests need the virtual machine and are left out of builds that do not have it yet.
-#if __has_include("caosVM.h")
+// The numbered dispatch on a real machine: the empty handler and the range check.
 #include "caosDispatch.h"
 #include "caosException.h"
 #include "caosVM.h"
@@ -29,4 +27,3 @@ TEST(DispatchVM, EmptyHandlerDoesNothingAndOutOfRangeIsRefused) {
     EXPECT_EQ(errorOf(vm, 823), "Unknown dispatchCAOS index: 823");
     EXPECT_EQ(vm.valueStack.size(), 1u);
 }
-#endif

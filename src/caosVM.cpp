@@ -1,0 +1,455 @@
+// The CAOS virtual machine: life cycle, the fetch/dispatch loop and the instruction set.
+#include "caosVM.h"
+
+#include "Agent.h"
+#include "Engine.h"
+#include "dialect.h"
+
+#include <cstdio>
+#include <fmt/format.h>
+#include <iostream>
+#include <memory>
+#include <ostream>
+
+namespace {
+// Capacity kept across scripts so that ordinary scripts never grow the stacks.
+constexpr size_t valueStackReserve = 64;
+constexpr size_t auxStackReserve = 16;
+
+std::string pointerText(const void* p) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%p", p);
+    return buffer;
+}
+
+// The decoded op; the assertion texts name its fields.
+struct decodedOp {
+    int opcode;
+    int32_t argument;
+};
+} // namespace
+
+caosVM::caosVM(const AgentRef& o) : outputstream(nullptr), owner(o) {
+    valueStack.reserve(valueStackReserve);
+    auxStack.reserve(auxStackReserve);
+    stop_loop = false;
+    resetCore();
+}
+
+caosVM::~caosVM() {
+    resetCore();
+}
+
+void caosVM::throwNotEnoughParams() {
+    throw notEnoughParamsException();
+}
+
+void caosVM::stop() {
+    lock = false;
+    currentscript.reset();
+    for (caosVar& v : var)
+        v.setInt(0);
+}
+
+void caosVM::resetCore() {
+    blocking.reset();
+    result.reset();
+    valueStack.clear();
+    auxStack.clear();
+    callStack.clear();
+    inst = false;
+    lock = false;
+    timeslice = 0;
+    inputstream.reset();
+    closeOutputStream();
+    _it_.clear();
+    from = caosVar(AgentRef());
+    targ = owner;
+    part = 0;
+    _p_[0].setInt(0);
+    _p_[1].setInt(0);
+    for (caosVar& v : var)
+        v.setInt(0);
+    camera.reset();
+    trace = 0;
+    nip = cip = runops = 0;
+}
+
+bool caosVM::fireScript(std::shared_ptr<script> s, bool noInterrupt, Agent* sender) {
+    if (lock)
+        return false;
+    if (currentscript && noInterrupt)
+        return false;
+    reset();
+    currentscript = std::move(s);
+    targ = owner;
+    from = caosVar(AgentRef(sender));
+    timeslice = 1;
+    return true;
+}
+
+bool caosVM::isBlocking() {
+    if (!blocking)
+        return false;
+    if (blocking->stillBlocking())
+        return true;
+    blocking.reset();
+    return false;
+}
+
+void caosVM::startBlocking(std::unique_ptr<blockCond> condition) {
+    if (!owner.lock())
+        throw creaturesException("trying to block in a non-blockable script");
+    inst = false;
+    if (blocking)
+        throw creaturesException("trying to block with a block condition in-place");
+    blocking = std::move(condition);
+}
+
+void caosVM::setOutputStream(std::ostream* stream) {
+    ownedOutput.reset();
+    outputstream = stream;
+}
+
+void caosVM::openOutputStream(std::unique_ptr<std::ostream> stream) {
+    ownedOutput = std::move(stream);
+    outputstream = ownedOutput.get();
+}
+
+void caosVM::closeOutputStream() {
+    ownedOutput.reset();
+    outputstream = nullptr;
+}
+
+void caosVM::dumpStack() const {
+    std::string out = "\tvalueStack: ";
+    size_t shown = 0;
+    for (auto it = valueStack.rbegin(); it != valueStack.rend() && shown < 5; ++it, ++shown)
+        out += it->dump() + " | ";
+    out += shown < valueStack.size() ? "..." : "END";
+    std::cerr << out << std::endl;
+}
+
+void caosVM::traceOp(const script& s, caosOp op) {
+    std::string top = valueStack.empty() ? "(empty)" : valueStack.back().dump();
+    std::cerr << fmt::format("optrace({}): INST={} TS={} {} @{:08d} top={} depth={} ", s.filename,
+                             inst ? 1 : 0, timeslice, pointerText(this), cip, top, valueStack.size())
+              << dumpOp(s.dialect, op.word) << std::endl;
+    if (trace >= 2)
+        dumpStack();
+}
+
+void caosVM::jumpTo(int32_t target) {
+    if (target < 0) [[unlikely]] {
+        std::cerr << currentscript->dump();
+        throw caosException(fmt::format("Internal error: Unrelocated jump at {:08x}", cip));
+    }
+    if (target >= currentscript->opCount()) [[unlikely]] {
+        std::cerr << currentscript->dump();
+        throw creaturesException(fmt::format("Internal error: Jump out of bounds at {:08x}", cip));
+    }
+    nip = target;
+}
+
+void caosVM::throwNoSuchCommand(int index) {
+    throw caosException(fmt::format("Internal error: command #{} is not in the script's dialect", index));
+}
+
+// The loop inlines this; `invokeCommand` is the same for callers outside it.
+template <bool setter>
+[[gnu::always_inline]] inline void caosVM::invoke(const script& s, int index) {
+    const Dialect* dialect = s.dialect;
+    // Only the compiler writes these indexes, but a damaged op must not read past the table.
+    if (!dialect || static_cast<unsigned>(index) >= static_cast<unsigned>(dialect->count())) [[unlikely]]
+        throwNoSuchCommand(index);
+    const cmdinfo& entry = dialect->entry(index);
+    int expected = setter ? entry.stackDelta - 2 : entry.stackDelta;
+    // A direct call in the usual case, so the only indirect call is the handler's.
+    const auto dispatch = [this](int number) {
+        if (dispatcher) [[unlikely]]
+            dispatcher(*this, number);
+        else
+            dispatchCAOS(*this, number);
+    };
+    // Sizes compared as byte offsets: no division on the way.
+    const auto byteSize = [this] {
+        return reinterpret_cast<const char*>(std::to_address(valueStack.end())) -
+               reinterpret_cast<const char*>(valueStack.data());
+    };
+    ptrdiff_t before = byteSize();
+    if constexpr (setter) {
+        dispatch(entry.setterNumber);
+    } else {
+        dispatch(entry.dispatchNumber);
+        if (!result.isEmpty()) {
+            valueStack.emplace_back(std::move(result));
+            result.reset();
+        }
+    }
+    if (expected < stackDeltaUnchecked - 1 &&
+        byteSize() != before + static_cast<ptrdiff_t>(expected) * static_cast<ptrdiff_t>(sizeof(StackItem)))
+        [[unlikely]] {
+        throwStackImbalance(expected, static_cast<size_t>(before) / sizeof(StackItem));
+    }
+}
+
+void caosVM::throwStackImbalance(int expected, size_t before) const {
+    dumpStack();
+    throw caosException(fmt::format("Internal error: Stack imbalance detected: expected to be {} after start "
+                                    "of {}, but stack size is now {}",
+                                    expected, before, valueStack.size()));
+}
+
+void caosVM::invokeCommand(const script& s, bool setter, int index) {
+    if (setter)
+        invoke<true>(s, index);
+    else
+        invoke<false>(s, index);
+}
+
+void caosVM::execCond(int32_t argument) {
+    caosVar v2 = popValue();
+    caosVar v1 = popValue();
+    int32_t truth = popInt();
+    bool isAnd = argument & CAND;
+    int code = isAnd ? argument - CAND : argument;
+    bool w = false;
+    switch (code) {
+    case CEQ: w = v1 == v2; break;
+    case CLT: w = v1 < v2; break;
+    case CLE: w = !(v1 > v2); break;
+    case CGT: w = v1 > v2; break;
+    case CGE: w = !(v1 < v2); break;
+    case CNE: w = !(v1 == v2); break;
+    case CBT:
+    case CBF: {
+        caos_assert(v1.hasInt() && v2.hasInt());
+        int32_t masked = v1.getInt() & v2.getInt();
+        w = code == CBT ? masked == v2.getInt() : masked == 0;
+        break;
+    }
+    default: break;
+    }
+    bool t = truth != 0;
+    valueStack.emplace_back(std::in_place, int32_t(isAnd ? (t && w) : (t || w)));
+}
+
+// The fetch/dispatch loop. It runs ops until something an op did needs the caller's
+// attention: `once` returns after one op; `tick` and `entire` return when the script
+// ends or changes, or (tick) the slice is spent, CALL ended the loop or a blocking
+// condition was installed, or (entire) a blocking condition was installed. Only
+// handlers, STOP and YIELD can change any of that, so the other ops go straight on.
+// One try block serves the whole run: a caosException learns the failing op's token,
+// and any error of the family stops the script before it goes on.
+//
+// The op indexes and the run counter live in locals; `sync` writes them back before
+// anything that may read them (handlers, traces, errors) and handlers may move `nip`.
+template <caosVM::runKind kind>
+caosVM::runEnd caosVM::run() {
+    // Holding the script keeps its ops alive when a handler stops it; linked ops never change.
+    std::shared_ptr<script> held = currentscript;
+    const script& s = *held;
+    const caosOp* const ops = s.ops.data();
+    const uint32_t opCount = static_cast<uint32_t>(s.ops.size());
+    int32_t next = nip, current = cip, ran = runops;
+    bool inHandler = false; // the members are current while a handler runs
+    const auto sync = [&] {
+        cip = current;
+        nip = next;
+        runops = ran;
+    };
+    caosOp op;
+    try {
+        for (;;) {
+            current = next++;
+            if (++ran > opLimit) [[unlikely]] {
+                sync();
+                return runEnd::opLimit;
+            }
+            op = static_cast<uint32_t>(current) < opCount ? ops[current] : s.getOp(current);
+            if (trace > 0) [[unlikely]] {
+                sync();
+                traceOp(s, op);
+            }
+
+            const decodedOp dop{op.opcode(), op.argument()};
+            // A jump inside the script needs no call; jumpTo reports the bad ones.
+            const auto jump = [&](int32_t target) {
+                if (static_cast<uint32_t>(target) >= opCount) [[unlikely]] {
+                    sync();
+                    jumpTo(target);
+                }
+                next = target;
+            };
+            bool stateMayChange = false;
+            switch (dop.opcode) {
+            case CAOS_OP_NOP: break;
+            case CAOS_OP_DIE: {
+                const caosVar& message = s.getConstant(dop.argument);
+                throw creaturesException(message.hasString() ? message.getString() : std::string("aborted"));
+            }
+            case CAOS_OP_STOP:
+                stop();
+                stateMayChange = true;
+                break;
+            case CAOS_OP_CMD:
+                sync();
+                inHandler = true;
+                invoke<false>(s, dop.argument);
+                inHandler = false;
+                next = nip;
+                stateMayChange = true;
+                break;
+            case CAOS_OP_COND: execCond(dop.argument); break;
+            case CAOS_OP_CONST: valueStack.emplace_back(s.getConstant(dop.argument)); break;
+            case CAOS_OP_CONSTINT: valueStack.emplace_back(std::in_place, dop.argument); break;
+            case CAOS_OP_BYTESTR: valueStack.emplace_back(s.getBytestr(dop.argument)); break;
+            case CAOS_OP_PUSH_AUX: {
+                const decodedOp& op = dop; // the assertion texts name op.argument
+                caos_assert(op.argument >= 0);
+                caos_assert(op.argument < (int)valueStack.size());
+                auxStack.push_back(valueStack[valueStack.size() - 1 - static_cast<size_t>(op.argument)]);
+                break;
+            }
+            case CAOS_OP_RESTORE_AUX: {
+                const decodedOp& op = dop;
+                caos_assert(op.argument >= 0);
+                caos_assert(op.argument <= (int)auxStack.size());
+                for (int32_t i = 0; i < op.argument; i++) {
+                    valueStack.push_back(std::move(auxStack.back()));
+                    auxStack.pop_back();
+                }
+                break;
+            }
+            case CAOS_OP_CMD_SAVE:
+                sync();
+                inHandler = true;
+                invoke<true>(s, dop.argument);
+                inHandler = false;
+                next = nip;
+                stateMayChange = true;
+                break;
+            case CAOS_OP_YIELD:
+                if (!inst)
+                    timeslice -= dop.argument;
+                stateMayChange = true;
+                break;
+            case CAOS_OP_STACK_ROT: {
+                const decodedOp& op = dop;
+                caos_assert(op.argument >= 0);
+                caos_assert(op.argument < (int)valueStack.size());
+                size_t top = valueStack.size() - 1;
+                for (size_t i = 0; i < static_cast<size_t>(op.argument); i++)
+                    std::swap(valueStack[top - i], valueStack[top - i - 1]);
+                break;
+            }
+            case CAOS_OP_CJMP:
+                if (popInt() != 0)
+                    jump(dop.argument);
+                break;
+            case CAOS_OP_JMP: jump(dop.argument); break;
+            case CAOS_OP_DECJNZ: {
+                int32_t n = popInt();
+                if (n != 1) {
+                    jump(dop.argument);
+                    // CAOS ints wrap around.
+                    valueStack.emplace_back(std::in_place,
+                                            static_cast<int32_t>(static_cast<uint32_t>(n) - 1u));
+                }
+                break;
+            }
+            case CAOS_OP_GSUB:
+                callStack.push_back(callStackItem{std::move(valueStack), next});
+                valueStack.clear();
+                valueStack.reserve(valueStackReserve); // one allocation per call, not one per push
+                jump(dop.argument);
+                break;
+            case CAOS_OP_ENUMPOP: {
+                caosVar v = popValue();
+                if (v.isEmpty())
+                    break;
+                if (!v.hasAgent()) {
+                    dumpStack();
+                    throw caosException("Stack item type mismatch: " + v.dump());
+                }
+                targ = v.getAgentRef();
+                jump(dop.argument);
+                break;
+            }
+            default: throw creaturesException(fmt::format("Illegal opcode {}", dop.opcode));
+            }
+
+            if constexpr (kind == runKind::once) {
+                sync();
+                return runEnd::checkState;
+            }
+            if (!stateMayChange) [[likely]]
+                continue;
+            if (currentscript.get() != &s || blocking) {
+                sync();
+                return runEnd::checkState;
+            }
+            if constexpr (kind == runKind::tick) {
+                if (stop_loop || (timeslice <= 0 && !inst)) {
+                    sync();
+                    return runEnd::checkState;
+                }
+            }
+        }
+    } catch (caosException& e) {
+        if (!inHandler)
+            sync();
+        e.trace(held, op.traceindex);
+        stop();
+        throw;
+    } catch (creaturesException&) {
+        if (!inHandler)
+            sync();
+        stop();
+        throw;
+    }
+}
+
+void caosVM::step() {
+    if (!currentscript)
+        return;
+    if (run<runKind::once>() == runEnd::opLimit)
+        throw creaturesException("script exceeded 1m ops");
+}
+
+void caosVM::tick() {
+    stop_loop = false;
+    runops = 0;
+    if (!currentscript)
+        return;
+    while (!stop_loop && (timeslice > 0 || inst) && !isBlocking()) {
+        if (run<runKind::tick>() == runEnd::opLimit)
+            throw creaturesException("script exceeded 1m ops");
+        if (!currentscript)
+            break;
+    }
+}
+
+void caosVM::runEntirely(std::shared_ptr<script> s) {
+    nip = cip = runops = 0;
+    currentscript = std::move(s);
+    step();
+    while (currentscript) {
+        if (blocking) {
+            blocking.reset();
+            throw creaturesException("blocking in an installation script");
+        }
+        if (run<runKind::entire>() == runEnd::opLimit)
+            throw creaturesException("script exceeded 1m ops");
+    }
+}
+
+int scriptNumberForMessage(int message) {
+    switch (message) {
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return 0;
+    case 8: return engine.version < 3 ? 7 : 8;
+    default: return message;
+    }
+}
