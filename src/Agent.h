@@ -10,11 +10,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class AudioSource;
 class CompoundPart;
 class caosVM;
+class genomeFile;
 class script;
 
 /// Every object in the world. Owned only by the world's agent list (from `finishInit` on)
@@ -57,6 +59,8 @@ public:
     /// OV00..OV99 (OBV0..OBV9 in C1/C2 share them).
     caosVar object_variables[100];
     std::map<caosVar, caosVar, caosVarCompare> name_variables;
+    /// Genomes the agent holds, by slot.
+    std::map<unsigned int, std::shared_ptr<genomeFile>> genome_slots;
     /// The machine running the agent's current script, borrowed from the world's pool.
     caosVM* vm = nullptr;
     /// The unique id, -1 until `getUNID` first asks for one.
@@ -78,6 +82,8 @@ public:
     std::list<caosVM*> vmstack;
     /// Agents floating relative to this one.
     std::vector<AgentRef> floated;
+    /// By pose: where this agent holds what it carries, and by which point it is held.
+    std::map<unsigned int, std::pair<int32_t, int32_t>> carry_points, carried_points;
 
     /// The controlled sound; dropped by the tick once it stops playing.
     std::shared_ptr<AudioSource> sound;
