@@ -5,70 +5,20 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-// Handlers as the variable commands write them, reached through the bench's own dispatch
-// (the real ones are not written yet).
-void v_VAxx(caosVM& vm) {
-    int32_t slot = vm.popInt();
-    vm.push(vm.var[slot]);
+const Dialect& c3() {
+    return *findDialect("c3");
 }
-void s_VAxx(caosVM& vm) {
-    int32_t slot = vm.popInt();
-    vm.var[slot] = vm.popValue();
-}
-void c_SETV(caosVM& vm) {
-    caosVar value = vm.popValue();
-    varParam v(vm);
-    v.value = std::move(value);
-}
-void c_ADDV(caosVM& vm) {
-    caosVar addend = vm.popValue();
-    varParam v(vm);
-    if (v->hasInt() && addend.hasInt())
-        v->setInt(static_cast<int32_t>(static_cast<uint32_t>(v->getInt()) +
-                                       static_cast<uint32_t>(addend.getInt())));
-    else
-        v->setFloat(v->getFloat() + addend.getFloat());
-}
-
-enum : int { nEmpty = 2, nADDV = 10, nREPS = 11, nSETV = 12, nVAxx = 20, nVAxxSet = 21 };
-
-void c_REPS(caosVM& vm) {
-    vm.setResult(caosVar(vm.popInt() + 1));
-}
-
-void benchDispatch(caosVM& vm, int number) {
-    switch (number) {
-    case nEmpty: return;
-    case nADDV: return c_ADDV(vm);
-    case nREPS: return c_REPS(vm);
-    case nSETV: return c_SETV(vm);
-    case nVAxx: return v_VAxx(vm);
-    case nVAxxSet: return s_VAxx(vm);
-    }
-}
-
-const cmdArgType noArgs[] = {CI_END};
-// Sorted by key, as every dialect table is.
-const cmdinfo table[] = {
-    {nADDV, nEmpty, "cmd addv", "c_ADDV", "addv", "ADDV", "", 2, -1, noArgs, CI_COMMAND, 1},
-    {nEmpty, nEmpty, "cmd repe", "c_REPE", "repe", "REPE", "", 0, 0, noArgs, CI_COMMAND, 1},
-    {nREPS, nEmpty, "cmd reps", "c_REPS", "reps", "REPS", "", 1, 0, noArgs, CI_COMMAND, 1},
-    {nSETV, nEmpty, "cmd setv", "c_SETV", "setv", "SETV", "", 2, -1, noArgs, CI_COMMAND, 1},
-    {nVAxx, nVAxxSet, "expr vaxx", "v_VAxx", "vaxx", "VAxx", "", 0, 0, noArgs, CI_VARIABLE, 0},
-    {},
-};
-const Dialect dialect(table, "bench");
 
 int entry(const char* key) {
-    return dialect.cmdIndex(dialect.find(key));
+    return c3().cmdIndex(c3().find(key));
 }
 
-// setv va00 0 reps <count> addv va00 1 repe, as the compiler emits it.
+// setv va00 0 reps <count> addv va00 1 repe, as the compiler emits it for c3.
 std::shared_ptr<script> addvLoop(int count) {
-    auto s = std::make_shared<script>(&dialect, "bench");
+    auto s = std::make_shared<script>(&c3(), "bench");
     auto emit = [&](caosOpcode code, int arg) { s->ops.emplace_back(code, arg); };
     auto variableCommand = [&](const char* cmd, int value) {
-        emit(CAOS_OP_CONSTINT, 0);
+        emit(CAOS_OP_CONSTINT, s->mapVA(0));
         emit(CAOS_OP_PUSH_AUX, 0);
         emit(CAOS_OP_CMD, entry("expr vaxx"));
         emit(CAOS_OP_CONSTINT, value);
@@ -98,7 +48,6 @@ constexpr int loopCount = 100000;
 
 void VM_AddvLoop(benchmark::State& state) {
     caosVM vm{AgentRef()};
-    vm.dispatcher = &benchDispatch;
     auto s = addvLoop(loopCount);
     int64_t ops = 0, iterations = 0;
     for (auto _ : state) {

@@ -5,9 +5,11 @@
 #include "Engine.h"
 #include "dialect.h"
 
+#include <array>
 #include <cstdio>
 #include <fmt/format.h>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 
@@ -42,6 +44,10 @@ caosVM::~caosVM() {
 
 void caosVM::throwNotEnoughParams() {
     throw notEnoughParamsException();
+}
+
+void caosVM::growStack(std::vector<StackItem>& stack) {
+    stack.reserve(stack.capacity() * 2 + valueStackReserve);
 }
 
 void caosVM::stop() {
@@ -155,9 +161,9 @@ void caosVM::throwNoSuchCommand(int index) {
     throw caosException(fmt::format("Internal error: command #{} is not in the script's dialect", index));
 }
 
-// The loop inlines this; `invokeCommand` is the same for callers outside it.
+// The long way: entries without a resolved route, and machines with a dispatch of their own.
 template <bool setter>
-[[gnu::always_inline]] inline void caosVM::invoke(const script& s, int index) {
+void caosVM::invoke(const script& s, int index) {
     const Dialect* dialect = s.dialect;
     // Only the compiler writes these indexes, but a damaged op must not read past the table.
     if (!dialect || static_cast<unsigned>(index) >= static_cast<unsigned>(dialect->count())) [[unlikely]]
@@ -182,7 +188,7 @@ template <bool setter>
     } else {
         dispatch(entry.dispatchNumber);
         if (!result.isEmpty()) {
-            valueStack.emplace_back(std::move(result));
+            push(std::move(result));
             result.reset();
         }
     }
@@ -236,178 +242,224 @@ void caosVM::execCond(int32_t argument) {
 
 // The fetch/dispatch loop. It runs ops until something an op did needs the caller's
 // attention: `once` returns after one op; `tick` and `entire` return when the script
-// ends or changes, or (tick) the slice is spent, CALL ended the loop or a blocking
-// condition was installed, or (entire) a blocking condition was installed. Only
-// handlers, STOP and YIELD can change any of that, so the other ops go straight on.
-// One try block serves the whole run: a caosException learns the failing op's token,
-// and any error of the family stops the script before it goes on.
+// ends or changes, a blocking condition was installed or the trace level was raised, or
+// (tick) the slice is spent or CALL ended the loop. Only handlers, STOP and YIELD can
+// change any of that, so the other ops go straight on. The traced loop writes the trace
+// line before every op while the level is above 0.
 //
-// The op indexes and the run counter live in locals; `sync` writes them back before
-// anything that may read them (handlers, traces, errors) and handlers may move `nip`.
-template <caosVM::runKind kind>
+// `cip`, `nip` and `opsLeft` are written at every op, so that errors find them current and
+// the loop needs no exception handling of its own (`run` has it). They are only written:
+// the loop counts in locals, so no op waits for the previous op's stores. A handler may
+// move `nip`, so the next op's index is read back after each one.
+template <caosVM::runKind kind, bool traced>
+[[gnu::noinline]] caosVM::runEnd caosVM::runLoop(const script& s) {
+    const caosOp* const ops = s.ops.data();
+    const uint32_t opCount = static_cast<uint32_t>(s.ops.size());
+    // A machine with a dispatch of its own calls every handler through it.
+    const cmdRoute* const routes = s.dialect && !dispatcher ? s.dialect->routes() : nullptr;
+    const uint32_t routeCount = routes ? static_cast<uint32_t>(s.dialect->count()) : 0;
+    int32_t next = nip;
+    int32_t left = opsLeft;
+
+    // A jump inside the script needs no call; jumpTo reports the bad ones.
+    const auto jump = [&](int32_t target) {
+        if (static_cast<uint32_t>(target) >= opCount) [[unlikely]]
+            jumpTo(target);
+        next = target;
+    };
+    const auto stackBytes = [this] {
+        return reinterpret_cast<const char*>(std::to_address(valueStack.end())) -
+               reinterpret_cast<const char*>(valueStack.data());
+    };
+    // Calls a resolved handler and checks it left the stack as its entry says.
+    const auto call = [&](caosHandler handler, int32_t delta) {
+        runops = opLimit - left;
+        ptrdiff_t before = stackBytes();
+        handler(*this);
+        if (!result.isEmpty()) {
+            push(std::move(result));
+            result.reset();
+        }
+        if (stackBytes() - before !=
+            static_cast<ptrdiff_t>(delta) * static_cast<ptrdiff_t>(sizeof(StackItem))) [[unlikely]]
+            throwStackImbalance(delta, static_cast<size_t>(before) / sizeof(StackItem));
+        next = nip;
+    };
+    const auto callLongWay = [&](bool setter, int index) {
+        runops = opLimit - left;
+        invokeCommand(s, setter, index);
+        next = nip;
+    };
+    // After a handler: whether the caller must look at the machine before the next op.
+    const auto mustReturn = [&] {
+        if (currentscript.get() != &s || blocking) [[unlikely]]
+            return true;
+        if (!traced && trace > 0) [[unlikely]]
+            return true;
+        if constexpr (kind == runKind::tick)
+            return stop_loop || (timeslice <= 0 && !inst);
+        return false;
+    };
+
+    for (;;) {
+        const int32_t current = next++;
+        cip = current;
+        nip = next;
+        opsLeft = --left;
+        if (left < 0) [[unlikely]]
+            return runEnd::opLimit;
+        const caosOp raw = static_cast<uint32_t>(current) < opCount ? ops[current] : s.getOp(current);
+        if constexpr (traced) {
+            if (trace > 0)
+                traceOp(s, raw);
+        }
+
+        const decodedOp op{raw.opcode(), raw.argument()}; // the assertion texts name its fields
+        switch (op.opcode) {
+        case CAOS_OP_NOP: break;
+        case CAOS_OP_DIE: {
+            const caosVar& message = s.getConstant(op.argument);
+            throw creaturesException(message.hasString() ? message.getString() : std::string("aborted"));
+        }
+        case CAOS_OP_STOP: stop(); return runEnd::checkState;
+        case CAOS_OP_CMD:
+            if (static_cast<uint32_t>(op.argument) < routeCount && routes[op.argument].handler) [[likely]]
+                call(routes[op.argument].handler, routes[op.argument].delta);
+            else
+                callLongWay(false, op.argument);
+            if (mustReturn())
+                return runEnd::checkState;
+            break;
+        case CAOS_OP_COND: execCond(op.argument); break;
+        case CAOS_OP_CONST: push(s.getConstant(op.argument)); break;
+        case CAOS_OP_CONSTINT:
+            makeRoom(valueStack);
+            valueStack.emplace_back(std::in_place, op.argument);
+            break;
+        case CAOS_OP_BYTESTR:
+            makeRoom(valueStack);
+            valueStack.emplace_back(s.getBytestr(op.argument));
+            break;
+        case CAOS_OP_PUSH_AUX:
+            if (static_cast<size_t>(static_cast<uint32_t>(op.argument)) >= valueStack.size()) [[unlikely]] {
+                caos_assert(op.argument >= 0);
+                caos_assert(op.argument < (int)valueStack.size());
+            }
+            makeRoom(auxStack);
+            auxStack.emplace_back(valueStack[valueStack.size() - 1 - static_cast<size_t>(op.argument)]);
+            break;
+        case CAOS_OP_RESTORE_AUX:
+            if (static_cast<size_t>(static_cast<uint32_t>(op.argument)) > auxStack.size()) [[unlikely]] {
+                caos_assert(op.argument >= 0);
+                caos_assert(op.argument <= (int)auxStack.size());
+            }
+            for (int32_t i = 0; i < op.argument; i++) {
+                makeRoom(valueStack);
+                valueStack.emplace_back(std::move(auxStack.back()));
+                auxStack.pop_back();
+            }
+            break;
+        case CAOS_OP_CMD_SAVE:
+            if (static_cast<uint32_t>(op.argument) < routeCount && routes[op.argument].setter) [[likely]]
+                call(routes[op.argument].setter, routes[op.argument].setterDelta);
+            else
+                callLongWay(true, op.argument);
+            if (mustReturn())
+                return runEnd::checkState;
+            break;
+        case CAOS_OP_YIELD:
+            if (!inst)
+                timeslice -= op.argument;
+            if constexpr (kind == runKind::tick) {
+                if (timeslice <= 0 && !inst)
+                    return runEnd::checkState;
+            }
+            break;
+        case CAOS_OP_STACK_ROT: {
+            caos_assert(op.argument >= 0);
+            caos_assert(op.argument < (int)valueStack.size());
+            size_t top = valueStack.size() - 1;
+            for (size_t i = 0; i < static_cast<size_t>(op.argument); i++)
+                std::swap(valueStack[top - i], valueStack[top - i - 1]);
+            break;
+        }
+        case CAOS_OP_CJMP:
+            if (popInt() != 0)
+                jump(op.argument);
+            break;
+        case CAOS_OP_JMP: jump(op.argument); break;
+        case CAOS_OP_DECJNZ: {
+            // The counter is replaced where it lies rather than popped and pushed again.
+            caosVar& counter = topValue();
+            int32_t n = counter.getInt();
+            if (n == 1 || static_cast<uint32_t>(op.argument) >= opCount) [[unlikely]] {
+                valueStack.pop_back();
+                if (n != 1)
+                    jump(op.argument);
+                break;
+            }
+            next = op.argument;
+            // CAOS ints wrap around.
+            counter.setInt(static_cast<int32_t>(static_cast<uint32_t>(n) - 1u));
+            break;
+        }
+        case CAOS_OP_GSUB:
+            callStack.push_back(callStackItem{std::move(valueStack), next});
+            valueStack.clear();
+            valueStack.reserve(valueStackReserve); // one allocation per call, not one per push
+            jump(op.argument);
+            break;
+        case CAOS_OP_ENUMPOP: {
+            caosVar v = popValue();
+            if (v.isEmpty())
+                break;
+            if (!v.hasAgent()) {
+                dumpStack();
+                throw caosException("Stack item type mismatch: " + v.dump());
+            }
+            targ = v.getAgentRef();
+            jump(op.argument);
+            break;
+        }
+        default: throw creaturesException(fmt::format("Illegal opcode {}", op.opcode));
+        }
+
+        if constexpr (kind == runKind::once) {
+            nip = next;
+            return runEnd::checkState;
+        }
+    }
+}
+
+// Runs the loop; a caosException learns the failing op's token, and any error of the
+// family stops the script before it goes on.
+template <caosVM::runKind kind, bool traced>
 caosVM::runEnd caosVM::run() {
     // Holding the script keeps its ops alive when a handler stops it; linked ops never change.
     std::shared_ptr<script> held = currentscript;
-    const script& s = *held;
-    const caosOp* const ops = s.ops.data();
-    const uint32_t opCount = static_cast<uint32_t>(s.ops.size());
-    int32_t next = nip, current = cip, ran = runops;
-    bool inHandler = false; // the members are current while a handler runs
-    const auto sync = [&] {
-        cip = current;
-        nip = next;
-        runops = ran;
-    };
-    caosOp op;
+    opsLeft = opLimit - runops;
     try {
-        for (;;) {
-            current = next++;
-            if (++ran > opLimit) [[unlikely]] {
-                sync();
-                return runEnd::opLimit;
-            }
-            op = static_cast<uint32_t>(current) < opCount ? ops[current] : s.getOp(current);
-            if (trace > 0) [[unlikely]] {
-                sync();
-                traceOp(s, op);
-            }
-
-            const decodedOp dop{op.opcode(), op.argument()};
-            // A jump inside the script needs no call; jumpTo reports the bad ones.
-            const auto jump = [&](int32_t target) {
-                if (static_cast<uint32_t>(target) >= opCount) [[unlikely]] {
-                    sync();
-                    jumpTo(target);
-                }
-                next = target;
-            };
-            bool stateMayChange = false;
-            switch (dop.opcode) {
-            case CAOS_OP_NOP: break;
-            case CAOS_OP_DIE: {
-                const caosVar& message = s.getConstant(dop.argument);
-                throw creaturesException(message.hasString() ? message.getString() : std::string("aborted"));
-            }
-            case CAOS_OP_STOP:
-                stop();
-                stateMayChange = true;
-                break;
-            case CAOS_OP_CMD:
-                sync();
-                inHandler = true;
-                invoke<false>(s, dop.argument);
-                inHandler = false;
-                next = nip;
-                stateMayChange = true;
-                break;
-            case CAOS_OP_COND: execCond(dop.argument); break;
-            case CAOS_OP_CONST: valueStack.emplace_back(s.getConstant(dop.argument)); break;
-            case CAOS_OP_CONSTINT: valueStack.emplace_back(std::in_place, dop.argument); break;
-            case CAOS_OP_BYTESTR: valueStack.emplace_back(s.getBytestr(dop.argument)); break;
-            case CAOS_OP_PUSH_AUX: {
-                const decodedOp& op = dop; // the assertion texts name op.argument
-                caos_assert(op.argument >= 0);
-                caos_assert(op.argument < (int)valueStack.size());
-                auxStack.push_back(valueStack[valueStack.size() - 1 - static_cast<size_t>(op.argument)]);
-                break;
-            }
-            case CAOS_OP_RESTORE_AUX: {
-                const decodedOp& op = dop;
-                caos_assert(op.argument >= 0);
-                caos_assert(op.argument <= (int)auxStack.size());
-                for (int32_t i = 0; i < op.argument; i++) {
-                    valueStack.push_back(std::move(auxStack.back()));
-                    auxStack.pop_back();
-                }
-                break;
-            }
-            case CAOS_OP_CMD_SAVE:
-                sync();
-                inHandler = true;
-                invoke<true>(s, dop.argument);
-                inHandler = false;
-                next = nip;
-                stateMayChange = true;
-                break;
-            case CAOS_OP_YIELD:
-                if (!inst)
-                    timeslice -= dop.argument;
-                stateMayChange = true;
-                break;
-            case CAOS_OP_STACK_ROT: {
-                const decodedOp& op = dop;
-                caos_assert(op.argument >= 0);
-                caos_assert(op.argument < (int)valueStack.size());
-                size_t top = valueStack.size() - 1;
-                for (size_t i = 0; i < static_cast<size_t>(op.argument); i++)
-                    std::swap(valueStack[top - i], valueStack[top - i - 1]);
-                break;
-            }
-            case CAOS_OP_CJMP:
-                if (popInt() != 0)
-                    jump(dop.argument);
-                break;
-            case CAOS_OP_JMP: jump(dop.argument); break;
-            case CAOS_OP_DECJNZ: {
-                int32_t n = popInt();
-                if (n != 1) {
-                    jump(dop.argument);
-                    // CAOS ints wrap around.
-                    valueStack.emplace_back(std::in_place,
-                                            static_cast<int32_t>(static_cast<uint32_t>(n) - 1u));
-                }
-                break;
-            }
-            case CAOS_OP_GSUB:
-                callStack.push_back(callStackItem{std::move(valueStack), next});
-                valueStack.clear();
-                valueStack.reserve(valueStackReserve); // one allocation per call, not one per push
-                jump(dop.argument);
-                break;
-            case CAOS_OP_ENUMPOP: {
-                caosVar v = popValue();
-                if (v.isEmpty())
-                    break;
-                if (!v.hasAgent()) {
-                    dumpStack();
-                    throw caosException("Stack item type mismatch: " + v.dump());
-                }
-                targ = v.getAgentRef();
-                jump(dop.argument);
-                break;
-            }
-            default: throw creaturesException(fmt::format("Illegal opcode {}", dop.opcode));
-            }
-
-            if constexpr (kind == runKind::once) {
-                sync();
-                return runEnd::checkState;
-            }
-            if (!stateMayChange) [[likely]]
-                continue;
-            if (currentscript.get() != &s || blocking) {
-                sync();
-                return runEnd::checkState;
-            }
-            if constexpr (kind == runKind::tick) {
-                if (stop_loop || (timeslice <= 0 && !inst)) {
-                    sync();
-                    return runEnd::checkState;
-                }
-            }
-        }
+        runEnd end = runLoop<kind, traced>(*held);
+        runops = opLimit - opsLeft;
+        return end;
     } catch (caosException& e) {
-        if (!inHandler)
-            sync();
-        e.trace(held, op.traceindex);
+        runops = opLimit - opsLeft;
+        e.trace(held, held->getOp(cip).traceindex);
         stop();
         throw;
     } catch (creaturesException&) {
-        if (!inHandler)
-            sync();
+        runops = opLimit - opsLeft;
         stop();
         throw;
+    } catch (...) {
+        runops = opLimit - opsLeft;
+        throw;
     }
+}
+
+template <caosVM::runKind kind>
+caosVM::runEnd caosVM::run() {
+    return trace > 0 ? run<kind, true>() : run<kind, false>();
 }
 
 void caosVM::step() {
