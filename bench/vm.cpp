@@ -1,63 +1,59 @@
-// Virtual machine throughput: a bare op loop and the SETV/ADDV loop of compiled CAOS.
+// Virtual machine throughput: the compiled SETV/ADDV counting loop, compared with the same
+// loop in Lua 5.4, and bare op loops through the real c3 table and dispatch.
+//
+// How the CAOS loop is measured. One `runEntirely` (or one tick) stops a script after
+// 1,000,000 ops with "script exceeded 1m ops", and the loop runs 9 ops per pass, so
+// 10,000,000 passes cannot run as one script. Going on across ticks after each op-limit
+// error is no way round it either: the op that reaches the limit has already been counted
+// and its index passed, so the script would go on without it (skipping a PUSH AUX or a
+// DECJNZ breaks the loop). So the benchmark runs the real compiled script with 100,000
+// passes (900,017 ops, within the limit), exactly as the engine runs an installation script,
+// and scales the time per pass to 10,000,000 passes for the comparison with Lua.
+//
+// Lua is timed as a whole process running its loop, less a process running an empty
+// script, each the best of several runs; `lua5.4` must be on the path.
+#include "Engine.h"
+#include "caosCompiler.h"
 #include "caosVM.h"
 #include "dialect.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
 namespace {
-const Dialect& c3() {
-    return *findDialect("c3");
-}
-
-int entry(const char* key) {
-    return c3().cmdIndex(c3().find(key));
-}
-
-// setv va00 0 reps <count> addv va00 1 repe, as the compiler emits it for c3.
-std::shared_ptr<script> addvLoop(int count) {
-    auto s = std::make_shared<script>(&c3(), "bench");
-    auto emit = [&](caosOpcode code, int arg) { s->ops.emplace_back(code, arg); };
-    auto variableCommand = [&](const char* cmd, int value) {
-        emit(CAOS_OP_CONSTINT, s->mapVA(0));
-        emit(CAOS_OP_PUSH_AUX, 0);
-        emit(CAOS_OP_CMD, entry("expr vaxx"));
-        emit(CAOS_OP_CONSTINT, value);
-        emit(CAOS_OP_CMD, entry(cmd));
-        emit(CAOS_OP_RESTORE_AUX, 1);
-        emit(CAOS_OP_CMD_SAVE, entry("expr vaxx"));
-        emit(CAOS_OP_YIELD, 1);
-    };
-    variableCommand("cmd setv", 0);
-    emit(CAOS_OP_CONSTINT, count);
-    emit(CAOS_OP_CMD, entry("cmd reps"));
-    emit(CAOS_OP_YIELD, 1);
-    int jump = s->opCount();
-    emit(CAOS_OP_JMP, 0);
-    int body = s->opCount();
-    variableCommand("cmd addv", 1);
-    s->ops[static_cast<size_t>(jump)].setArgument(s->opCount());
-    emit(CAOS_OP_DECJNZ, body);
-    emit(CAOS_OP_CMD, entry("cmd repe"));
-    emit(CAOS_OP_YIELD, 1);
-    s->link();
-    return s;
-}
-
-// Iterations per run: just under the op limit of one runEntirely.
 constexpr int loopCount = 100000;
+constexpr int luaLoopCount = 10000000;
+// The script's ops: 17 around the loop and 9 for each pass.
+constexpr int loopOps = 17 + 9 * loopCount;
+
+std::shared_ptr<script> compileC3(const std::string& text) {
+    engine.version = 3;
+    caosCompiler compiler("c3", "bench.cos");
+    std::istringstream in(text);
+    compiler.parse(in);
+    return compiler.installer;
+}
+
+std::shared_ptr<script> addvLoop() {
+    return compileC3("setv va00 0 reps " + std::to_string(loopCount) + " addv va00 1 repe");
+}
 
 void VM_AddvLoop(benchmark::State& state) {
     caosVM vm{AgentRef()};
-    auto s = addvLoop(loopCount);
+    auto s = addvLoop();
     int64_t ops = 0, iterations = 0;
     for (auto _ : state) {
         vm.runEntirely(s);
         ops += vm.runops;
         iterations += loopCount;
     }
-    // The script's own STOP clears VA00, so check the op count instead: every pass of
-    // the body is 9 ops, and the rest of the script 17.
-    if (vm.runops != 17 + 9 * loopCount)
+    // The script's own STOP clears VA00, so check the op count instead.
+    if (vm.runops != loopOps)
         state.SkipWithError("the loop ran the wrong number of ops");
     state.counters["ops"] = benchmark::Counter(static_cast<double>(ops), benchmark::Counter::kIsRate);
     state.counters["loop iterations"] =
@@ -86,6 +82,64 @@ void VM_DecjnzLoop(benchmark::State& state) {
     state.counters["ops"] = benchmark::Counter(static_cast<double>(ops), benchmark::Counter::kIsRate);
 }
 BENCHMARK(VM_DecjnzLoop)->ArgName("cmd")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+using seconds = std::chrono::duration<double>;
+
+// The best of `runs` timings of `f`.
+template <typename F>
+double bestOf(int runs, F f) {
+    double best = 1e30;
+    for (int i = 0; i < runs; i++) {
+        auto start = std::chrono::steady_clock::now();
+        if (!f())
+            return -1;
+        best = std::min(best, seconds(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+bool runLua(const char* program) {
+    std::string command = std::string("lua5.4 -e '") + program + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// Prints the CAOS loop's time scaled to Lua's 10,000,000 passes, Lua's time and the ratio.
+void compareWithLua() {
+    caosVM vm{AgentRef()};
+    auto s = addvLoop();
+    double caos = bestOf(30,
+                         [&] {
+                             vm.runEntirely(s);
+                             return vm.runops == loopOps;
+                         }) *
+                  (static_cast<double>(luaLoopCount) / loopCount);
+    double loop = bestOf(10, [] { return runLua("local a = 0 for i = 1, 10000000 do a = a + 1 end"); });
+    double empty = bestOf(10, [] { return runLua(""); });
+    if (caos < 0) {
+        std::printf("The CAOS loop ran the wrong number of ops.\n");
+        return;
+    }
+    if (loop < 0 || empty < 0) {
+        std::printf("CAOS loop: %.1f ms per %d passes; lua5.4 did not run, no comparison.\n", caos * 1e3,
+                    luaLoopCount);
+        return;
+    }
+    double lua = loop - empty;
+    std::printf("Counting loop, %d passes:\n"
+                "  CAOS (setv va00 0 reps N addv va00 1 repe, c3): %8.1f ms  (%.2f ns per pass)\n"
+                "  Lua 5.4 (local a = 0 for i = 1, N do a = a + 1 end): %8.1f ms  (%.2f ns per pass)\n"
+                "  CAOS / Lua: %.2f\n",
+                luaLoopCount, caos * 1e3, caos * 1e9 / luaLoopCount, lua * 1e3, lua * 1e9 / luaLoopCount,
+                caos / lua);
+}
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    compareWithLua();
+    return 0;
+}

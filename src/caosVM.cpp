@@ -3,6 +3,7 @@
 
 #include "Agent.h"
 #include "Engine.h"
+#include "caosHandlers.h"
 #include "dialect.h"
 
 #include <array>
@@ -22,6 +23,19 @@ std::string pointerText(const void* p) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%p", p);
     return buffer;
+}
+
+// The bytes a stack's elements take: its size without the division by the element size.
+size_t stackBytes(const std::vector<StackItem>& stack) {
+    return static_cast<size_t>(reinterpret_cast<const char*>(std::to_address(stack.end())) -
+                               reinterpret_cast<const char*>(stack.data()));
+}
+
+// Appends to a stack; after makeRoom the vector's growth path cannot be reached.
+template <typename T>
+[[gnu::always_inline]] inline void pushOnto(std::vector<StackItem>& stack, T&& item) {
+    caosVM::makeRoom(stack);
+    stack.emplace_back(std::forward<T>(item));
 }
 
 // The decoded op; the assertion texts name its fields.
@@ -240,18 +254,93 @@ void caosVM::execCond(int32_t argument) {
     valueStack.emplace_back(std::in_place, int32_t(isAnd ? (t && w) : (t || w)));
 }
 
+// The script variables are read and stored around every variable operand (the PUSH AUX,
+// CMD VAxx ... RESTORE AUX, CMD SAVE VAxx sequence of SETV VA00 5), so the loop does the
+// usual case of their handlers itself: an int slot from 0 to 99 on top of the stack, and for
+// the store a value below it. Anything else goes to the handlers, which raise the errors.
+[[gnu::always_inline]] inline bool caosVM::readVariableInPlace() {
+    if (valueStack.empty() || valueStack.back().isBytestring())
+        return false;
+    caosVar& slot = valueStack.back().getCaosVar();
+    if (!slot.hasInt() || static_cast<uint32_t>(slot.getInt()) >= 100)
+        return false;
+    slot = var[slot.getInt()];
+    return true;
+}
+
+[[gnu::always_inline]] inline bool caosVM::writeVariableInPlace() {
+    size_t n = valueStack.size();
+    if (n < 2 || valueStack[n - 1].isBytestring() || valueStack[n - 2].isBytestring())
+        return false;
+    const caosVar& slot = valueStack[n - 1].getCaosVar();
+    if (!slot.hasInt() || static_cast<uint32_t>(slot.getInt()) >= 100)
+        return false;
+    var[slot.getInt()] = std::move(valueStack[n - 2].getCaosVar());
+    valueStack.pop_back();
+    valueStack.pop_back();
+    return true;
+}
+
+// The ops that are rare in loops, kept out of the loop so that it stays small enough for
+// the compiler to inline what the frequent ones call. Gives the index of the next op.
+int32_t caosVM::execRareOp(const script& s, int opcode, int32_t argument, int32_t next) {
+    const decodedOp op{opcode, argument}; // the assertion texts name its fields
+    switch (op.opcode) {
+    case CAOS_OP_DIE: {
+        const caosVar& message = s.getConstant(op.argument);
+        throw creaturesException(message.hasString() ? message.getString() : std::string("aborted"));
+    }
+    case CAOS_OP_CONST: push(s.getConstant(op.argument)); return next;
+    case CAOS_OP_BYTESTR:
+        makeRoom(valueStack);
+        valueStack.emplace_back(s.getBytestr(op.argument));
+        return next;
+    case CAOS_OP_STACK_ROT: {
+        caos_assert(op.argument >= 0);
+        caos_assert(op.argument < (int)valueStack.size());
+        size_t top = valueStack.size() - 1;
+        for (size_t i = 0; i < static_cast<size_t>(op.argument); i++)
+            std::swap(valueStack[top - i], valueStack[top - i - 1]);
+        return next;
+    }
+    case CAOS_OP_GSUB:
+        callStack.push_back(callStackItem{std::move(valueStack), next});
+        valueStack.clear();
+        valueStack.reserve(valueStackReserve); // one allocation per call, not one per push
+        validJump(s, op.argument);
+        return op.argument;
+    case CAOS_OP_ENUMPOP: {
+        caosVar v = popValue();
+        if (v.isEmpty())
+            return next;
+        if (!v.hasAgent()) {
+            dumpStack();
+            throw caosException("Stack item type mismatch: " + v.dump());
+        }
+        targ = v.getAgentRef();
+        validJump(s, op.argument);
+        return op.argument;
+    }
+    default: throw creaturesException(fmt::format("Illegal opcode {}", op.opcode));
+    }
+}
+
 // The fetch/dispatch loop. It runs ops until something an op did needs the caller's
 // attention: `once` returns after one op; `tick` and `entire` return when the script
 // ends or changes, a blocking condition was installed or the trace level was raised, or
 // (tick) the slice is spent or CALL ended the loop. Only handlers, STOP and YIELD can
-// change any of that, so the other ops go straight on. The traced loop writes the trace
-// line before every op while the level is above 0.
+// change any of that, so the other ops go straight on.
 //
-// `cip`, `nip` and `opsLeft` are written at every op, so that errors find them current and
-// the loop needs no exception handling of its own (`run` has it). They are only written:
-// the loop counts in locals, so no op waits for the previous op's stores. A handler may
-// move `nip`, so the next op's index is read back after each one.
-template <caosVM::runKind kind, bool traced>
+// The careful loop fetches every op through a bounds check and writes the trace line
+// while the trace level is above 0. The other one serves the usual case, untraced and
+// with the script's last op a STOP, which no op can run past: it checks only where a
+// handler or a jump chose the next op.
+//
+// The next op's index and the ops left before the limit live in locals, written back to
+// `nip` and `runops` only where something else may look (handlers, the caller, errors), so
+// that no op waits for the previous op's stores to memory; `cip` is written at every op. A
+// handler may move `nip`, so the next op's index is read back after each one.
+template <caosVM::runKind kind, bool careful>
 [[gnu::noinline]] caosVM::runEnd caosVM::runLoop(const script& s) {
     const caosOp* const ops = s.ops.data();
     const uint32_t opCount = static_cast<uint32_t>(s.ops.size());
@@ -259,7 +348,12 @@ template <caosVM::runKind kind, bool traced>
     const cmdRoute* const routes = s.dialect && !dispatcher ? s.dialect->routes() : nullptr;
     const uint32_t routeCount = routes ? static_cast<uint32_t>(s.dialect->count()) : 0;
     int32_t next = nip;
-    int32_t left = opsLeft;
+    int32_t left = opLimit - runops; // below 0 once the limit is passed
+    bool inHandler = false;          // `nip` is current while a handler runs
+    const auto sync = [&] {
+        nip = next;
+        runops = opLimit - left;
+    };
 
     // A jump inside the script needs no call; jumpTo reports the bad ones.
     const auto jump = [&](int32_t target) {
@@ -267,199 +361,198 @@ template <caosVM::runKind kind, bool traced>
             jumpTo(target);
         next = target;
     };
-    const auto stackBytes = [this] {
-        return reinterpret_cast<const char*>(std::to_address(valueStack.end())) -
-               reinterpret_cast<const char*>(valueStack.data());
-    };
     // Calls a resolved handler and checks it left the stack as its entry says.
     const auto call = [&](caosHandler handler, int32_t delta) {
-        runops = opLimit - left;
-        ptrdiff_t before = stackBytes();
+        // Handlers look at `nip` but not `runops`, which the error path and the exits write.
+        nip = next;
+        inHandler = true;
+        size_t before = stackBytes(valueStack);
         handler(*this);
         if (!result.isEmpty()) {
             push(std::move(result));
             result.reset();
         }
-        if (stackBytes() - before !=
-            static_cast<ptrdiff_t>(delta) * static_cast<ptrdiff_t>(sizeof(StackItem))) [[unlikely]]
-            throwStackImbalance(delta, static_cast<size_t>(before) / sizeof(StackItem));
+        if (stackBytes(valueStack) - before != static_cast<size_t>(delta) * sizeof(StackItem)) [[unlikely]]
+            throwStackImbalance(delta, before / sizeof(StackItem));
+        inHandler = false;
         next = nip;
     };
     const auto callLongWay = [&](bool setter, int index) {
-        runops = opLimit - left;
+        nip = next;
+        inHandler = true;
         invokeCommand(s, setter, index);
+        inHandler = false;
         next = nip;
     };
     // After a handler: whether the caller must look at the machine before the next op.
     const auto mustReturn = [&] {
         if (currentscript.get() != &s || blocking) [[unlikely]]
             return true;
-        if (!traced && trace > 0) [[unlikely]]
+        if (!careful && (trace > 0 || static_cast<uint32_t>(next) >= opCount)) [[unlikely]]
             return true;
         if constexpr (kind == runKind::tick)
             return stop_loop || (timeslice <= 0 && !inst);
         return false;
     };
 
-    for (;;) {
-        const int32_t current = next++;
-        cip = current;
-        nip = next;
-        opsLeft = --left;
-        if (left < 0) [[unlikely]]
-            return runEnd::opLimit;
-        const caosOp raw = static_cast<uint32_t>(current) < opCount ? ops[current] : s.getOp(current);
-        if constexpr (traced) {
-            if (trace > 0)
-                traceOp(s, raw);
-        }
+    try {
+        for (;;) {
+            const int32_t current = next++;
+            cip = current;
+            if (--left < 0) [[unlikely]] {
+                sync();
+                return runEnd::opLimit;
+            }
+            caosOp raw;
+            if constexpr (careful)
+                raw = static_cast<uint32_t>(current) < opCount ? ops[current] : s.getOp(current);
+            else
+                raw = ops[current];
+            if constexpr (careful) {
+                if (trace > 0) {
+                    sync();
+                    traceOp(s, raw);
+                }
+            }
 
-        const decodedOp op{raw.opcode(), raw.argument()}; // the assertion texts name its fields
-        switch (op.opcode) {
-        case CAOS_OP_NOP: break;
-        case CAOS_OP_DIE: {
-            const caosVar& message = s.getConstant(op.argument);
-            throw creaturesException(message.hasString() ? message.getString() : std::string("aborted"));
-        }
-        case CAOS_OP_STOP: stop(); return runEnd::checkState;
-        case CAOS_OP_CMD:
-            if (static_cast<uint32_t>(op.argument) < routeCount && routes[op.argument].handler) [[likely]]
-                call(routes[op.argument].handler, routes[op.argument].delta);
-            else
-                callLongWay(false, op.argument);
-            if (mustReturn())
+            const decodedOp op{raw.opcode(), raw.argument()}; // the assertion texts name its fields
+            switch (op.opcode) {
+            case CAOS_OP_NOP: break;
+            case CAOS_OP_STOP:
+                sync();
+                stop();
                 return runEnd::checkState;
-            break;
-        case CAOS_OP_COND: execCond(op.argument); break;
-        case CAOS_OP_CONST: push(s.getConstant(op.argument)); break;
-        case CAOS_OP_CONSTINT:
-            makeRoom(valueStack);
-            valueStack.emplace_back(std::in_place, op.argument);
-            break;
-        case CAOS_OP_BYTESTR:
-            makeRoom(valueStack);
-            valueStack.emplace_back(s.getBytestr(op.argument));
-            break;
-        case CAOS_OP_PUSH_AUX:
-            if (static_cast<size_t>(static_cast<uint32_t>(op.argument)) >= valueStack.size()) [[unlikely]] {
-                caos_assert(op.argument >= 0);
-                caos_assert(op.argument < (int)valueStack.size());
-            }
-            makeRoom(auxStack);
-            auxStack.emplace_back(valueStack[valueStack.size() - 1 - static_cast<size_t>(op.argument)]);
-            break;
-        case CAOS_OP_RESTORE_AUX:
-            if (static_cast<size_t>(static_cast<uint32_t>(op.argument)) > auxStack.size()) [[unlikely]] {
-                caos_assert(op.argument >= 0);
-                caos_assert(op.argument <= (int)auxStack.size());
-            }
-            for (int32_t i = 0; i < op.argument; i++) {
-                makeRoom(valueStack);
-                valueStack.emplace_back(std::move(auxStack.back()));
-                auxStack.pop_back();
-            }
-            break;
-        case CAOS_OP_CMD_SAVE:
-            if (static_cast<uint32_t>(op.argument) < routeCount && routes[op.argument].setter) [[likely]]
-                call(routes[op.argument].setter, routes[op.argument].setterDelta);
-            else
-                callLongWay(true, op.argument);
-            if (mustReturn())
-                return runEnd::checkState;
-            break;
-        case CAOS_OP_YIELD:
-            if (!inst)
-                timeslice -= op.argument;
-            if constexpr (kind == runKind::tick) {
-                if (timeslice <= 0 && !inst)
+            case CAOS_OP_CMD:
+                if (static_cast<uint32_t>(op.argument) < routeCount && routes[op.argument].handler)
+                    [[likely]] {
+                    const cmdRoute& route = routes[op.argument];
+                    if (route.handler == &v_VAxx && readVariableInPlace())
+                        break;
+                    call(route.handler, route.delta);
+                } else {
+                    callLongWay(false, op.argument);
+                }
+                if (mustReturn()) {
+                    sync();
                     return runEnd::checkState;
-            }
-            break;
-        case CAOS_OP_STACK_ROT: {
-            caos_assert(op.argument >= 0);
-            caos_assert(op.argument < (int)valueStack.size());
-            size_t top = valueStack.size() - 1;
-            for (size_t i = 0; i < static_cast<size_t>(op.argument); i++)
-                std::swap(valueStack[top - i], valueStack[top - i - 1]);
-            break;
-        }
-        case CAOS_OP_CJMP:
-            if (popInt() != 0)
-                jump(op.argument);
-            break;
-        case CAOS_OP_JMP: jump(op.argument); break;
-        case CAOS_OP_DECJNZ: {
-            // The counter is replaced where it lies rather than popped and pushed again.
-            caosVar& counter = topValue();
-            int32_t n = counter.getInt();
-            if (n == 1 || static_cast<uint32_t>(op.argument) >= opCount) [[unlikely]] {
-                valueStack.pop_back();
-                if (n != 1)
+                }
+                break;
+            case CAOS_OP_COND: execCond(op.argument); break;
+            case CAOS_OP_CONSTINT:
+                makeRoom(valueStack);
+                valueStack.emplace_back(std::in_place, op.argument);
+                break;
+            case CAOS_OP_PUSH_AUX:
+                // Sizes compared in bytes: an element count would cost a division.
+                if (static_cast<size_t>(static_cast<uint32_t>(op.argument)) * sizeof(StackItem) >=
+                    stackBytes(valueStack)) [[unlikely]] {
+                    caos_assert(op.argument >= 0);
+                    caos_assert(op.argument < (int)valueStack.size());
+                }
+                pushOnto(auxStack, *(std::to_address(valueStack.end()) - 1 - op.argument));
+                break;
+            case CAOS_OP_RESTORE_AUX:
+                // One is the usual count: the slot of a script variable.
+                if (op.argument == 1 && !auxStack.empty()) [[likely]] {
+                    pushOnto(valueStack, std::move(auxStack.back()));
+                    auxStack.pop_back();
+                    break;
+                }
+                if (static_cast<size_t>(static_cast<uint32_t>(op.argument)) * sizeof(StackItem) >
+                    stackBytes(auxStack)) [[unlikely]] {
+                    caos_assert(op.argument >= 0);
+                    caos_assert(op.argument <= (int)auxStack.size());
+                }
+                for (int32_t i = 0; i < op.argument; i++) {
+                    pushOnto(valueStack, std::move(auxStack.back()));
+                    auxStack.pop_back();
+                }
+                break;
+            case CAOS_OP_CMD_SAVE:
+                if (static_cast<uint32_t>(op.argument) < routeCount && routes[op.argument].setter)
+                    [[likely]] {
+                    const cmdRoute& route = routes[op.argument];
+                    if (route.setter == &s_VARx && writeVariableInPlace())
+                        break;
+                    call(route.setter, route.setterDelta);
+                } else {
+                    callLongWay(true, op.argument);
+                }
+                if (mustReturn()) {
+                    sync();
+                    return runEnd::checkState;
+                }
+                break;
+            case CAOS_OP_YIELD:
+                if (!inst)
+                    timeslice -= op.argument;
+                if constexpr (kind == runKind::tick) {
+                    if (timeslice <= 0 && !inst) {
+                        sync();
+                        return runEnd::checkState;
+                    }
+                }
+                break;
+            case CAOS_OP_CJMP:
+                if (popInt() != 0)
                     jump(op.argument);
                 break;
-            }
-            next = op.argument;
-            // CAOS ints wrap around.
-            counter.setInt(static_cast<int32_t>(static_cast<uint32_t>(n) - 1u));
-            break;
-        }
-        case CAOS_OP_GSUB:
-            callStack.push_back(callStackItem{std::move(valueStack), next});
-            valueStack.clear();
-            valueStack.reserve(valueStackReserve); // one allocation per call, not one per push
-            jump(op.argument);
-            break;
-        case CAOS_OP_ENUMPOP: {
-            caosVar v = popValue();
-            if (v.isEmpty())
+            case CAOS_OP_JMP: jump(op.argument); break;
+            case CAOS_OP_DECJNZ: {
+                // The counter is replaced where it lies rather than popped and pushed again.
+                caosVar& counter = topValue();
+                int32_t n = counter.getInt();
+                if (n == 1 || static_cast<uint32_t>(op.argument) >= opCount) [[unlikely]] {
+                    valueStack.pop_back();
+                    if (n != 1)
+                        jump(op.argument);
+                    break;
+                }
+                next = op.argument;
+                // CAOS ints wrap around.
+                counter.setInt(static_cast<int32_t>(static_cast<uint32_t>(n) - 1u));
                 break;
-            if (!v.hasAgent()) {
-                dumpStack();
-                throw caosException("Stack item type mismatch: " + v.dump());
             }
-            targ = v.getAgentRef();
-            jump(op.argument);
-            break;
-        }
-        default: throw creaturesException(fmt::format("Illegal opcode {}", op.opcode));
-        }
+            default: next = execRareOp(s, op.opcode, op.argument, next); break;
+            }
 
-        if constexpr (kind == runKind::once) {
-            nip = next;
-            return runEnd::checkState;
+            if constexpr (kind == runKind::once) {
+                sync();
+                return runEnd::checkState;
+            }
         }
+    } catch (...) {
+        runops = opLimit - left;
+        if (!inHandler)
+            nip = next;
+        throw;
     }
 }
 
 // Runs the loop; a caosException learns the failing op's token, and any error of the
 // family stops the script before it goes on.
-template <caosVM::runKind kind, bool traced>
+template <caosVM::runKind kind, bool careful>
 caosVM::runEnd caosVM::run() {
     // Holding the script keeps its ops alive when a handler stops it; linked ops never change.
     std::shared_ptr<script> held = currentscript;
-    opsLeft = opLimit - runops;
     try {
-        runEnd end = runLoop<kind, traced>(*held);
-        runops = opLimit - opsLeft;
-        return end;
+        return runLoop<kind, careful>(*held);
     } catch (caosException& e) {
-        runops = opLimit - opsLeft;
         e.trace(held, held->getOp(cip).traceindex);
         stop();
         throw;
     } catch (creaturesException&) {
-        runops = opLimit - opsLeft;
         stop();
-        throw;
-    } catch (...) {
-        runops = opLimit - opsLeft;
         throw;
     }
 }
 
 template <caosVM::runKind kind>
 caosVM::runEnd caosVM::run() {
-    return trace > 0 ? run<kind, true>() : run<kind, false>();
+    const script& s = *currentscript;
+    bool fast =
+        trace <= 0 && static_cast<uint32_t>(nip) < s.ops.size() && s.ops.back().opcode() == CAOS_OP_STOP;
+    return fast ? run<kind, false>() : run<kind, true>();
 }
 
 void caosVM::step() {

@@ -234,9 +234,9 @@ private:
 
     template <runKind kind>
     runEnd run();
-    template <runKind kind, bool traced>
+    template <runKind kind, bool careful>
     runEnd run();
-    template <runKind kind, bool traced>
+    template <runKind kind, bool careful>
     runEnd runLoop(const script& s);
     template <bool setter>
     void invoke(const script& s, int index);
@@ -244,13 +244,17 @@ private:
     [[noreturn]] void throwStackImbalance(int expected, size_t before) const;
     [[noreturn]] static void throwNoSuchCommand(int index);
     void execCond(int32_t argument);
+    bool readVariableInPlace();
+    int32_t execRareOp(const script& s, int opcode, int32_t argument, int32_t next);
+    void validJump(const script& s, int32_t target) {
+        if (static_cast<uint32_t>(target) >= static_cast<uint32_t>(s.opCount())) [[unlikely]]
+            jumpTo(target);
+    }
+    bool writeVariableInPlace();
     [[noreturn]] static void throwNotEnoughParams();
     static void growStack(std::vector<StackItem>& stack);
 
     std::unique_ptr<std::ostream> ownedOutput;
-    /// Ops the running loop may still run before the limit: below 0 once it is passed.
-    /// `runops` is worked out from it whenever anything outside the loop may look.
-    int32_t opsLeft = 0;
 };
 
 /// A variable operand for the length of one handler call: takes the top value and

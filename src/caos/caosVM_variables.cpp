@@ -46,6 +46,20 @@ int32_t wrap(int64_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
 
+// For the usual case of the commands that take a variable and a number: the variable
+// under the top of the stack when both it and the number on top are ints, else null.
+caosVar* intPairBelowTop(caosVM& vm) {
+    std::vector<StackItem>& stack = vm.valueStack;
+    if (stack.size() < 2)
+        return nullptr;
+    StackItem& top = stack.back();
+    StackItem& below = stack[stack.size() - 2];
+    if (top.isBytestring() || below.isBytestring() || !top.getCaosVar().hasInt() ||
+        !below.getCaosVar().hasInt())
+        return nullptr;
+    return &below.getCaosVar();
+}
+
 void checkVariableIndex(int32_t index) {
     caos_assert(index >= 0 && index < 100);
 }
@@ -129,9 +143,10 @@ void c_SETS(caosVM& vm) {
 
 // Arithmetic.
 
-/// ADDV: a float variable takes the float sum; an int variable the float sum truncated, so
-/// it stays an int; any other content is replaced by the value.
-void c_ADDV(caosVM& vm) {
+// ADDV and SUBV do the usual case, two ints, in their own bodies, and the rest in these
+// functions, so that the usual case needs no registers saved.
+namespace {
+[[gnu::noinline]] void addvAnyKind(caosVM& vm) {
     caosVar value = vm.popValue();
     caosVar& var = vm.varOperand();
     if (var.hasInt()) {
@@ -148,9 +163,24 @@ void c_ADDV(caosVM& vm) {
         var.setInt(value.getInt());
     }
 }
+} // namespace
 
-/// SUBV: as ADDV with the difference; only an int or a float variable can be changed.
-void c_SUBV(caosVM& vm) {
+/// ADDV: a float variable takes the float sum; an int variable the float sum truncated, so
+/// it stays an int; any other content is replaced by the value.
+void c_ADDV(caosVM& vm) {
+    if (caosVar* var = intPairBelowTop(vm)) [[likely]] {
+        int32_t a = var->getInt(), b = vm.valueStack.back().getCaosVar().getInt();
+        if (exactInFloat(a, b)) [[likely]] {
+            var->setInt(a + b);
+            vm.valueStack.pop_back();
+            return;
+        }
+    }
+    addvAnyKind(vm);
+}
+
+namespace {
+[[gnu::noinline]] void subvAnyKind(caosVM& vm) {
     caosVar value = vm.popValue();
     caosVar& var = vm.varOperand();
     if (var.hasInt()) {
@@ -164,6 +194,20 @@ void c_SUBV(caosVM& vm) {
     } else {
         throw badParamException();
     }
+}
+} // namespace
+
+/// SUBV: as ADDV with the difference; only an int or a float variable can be changed.
+void c_SUBV(caosVM& vm) {
+    if (caosVar* var = intPairBelowTop(vm)) [[likely]] {
+        int32_t a = var->getInt(), b = vm.valueStack.back().getCaosVar().getInt();
+        if (exactInFloat(a, b)) [[likely]] {
+            var->setInt(a - b);
+            vm.valueStack.pop_back();
+            return;
+        }
+    }
+    subvAnyKind(vm);
 }
 
 /// MULV: a float on either side gives the float product; two ints the wrapped int product.
