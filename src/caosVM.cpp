@@ -38,6 +38,9 @@ template <typename T>
     stack.emplace_back(std::forward<T>(item));
 }
 
+// PUSH AUX 0, the copy of a variable operand's only argument.
+const uint32_t pushAuxZero = caosOp(CAOS_OP_PUSH_AUX, 0).word;
+
 // The decoded op; the assertion texts name its fields.
 struct decodedOp {
     int opcode;
@@ -254,10 +257,13 @@ void caosVM::execCond(int32_t argument) {
     valueStack.emplace_back(std::in_place, int32_t(isAnd ? (t && w) : (t || w)));
 }
 
-// The script variables are read and stored around every variable operand (the PUSH AUX,
-// CMD VAxx ... RESTORE AUX, CMD SAVE VAxx sequence of SETV VA00 5), so the loop does the
-// usual case of their handlers itself: an int slot from 0 to 99 on top of the stack, and for
-// the store a value below it. Anything else goes to the handlers, which raise the errors.
+// The script variables are read and stored around every variable operand (SETV VA00 5 is
+// CONSTINT 0, PUSH AUX 0, CMD VAxx, CONSTINT 5, CMD SETV, RESTORE AUX 1, CMD SAVE VAxx), so
+// the loop does the usual case of their handlers itself: an int slot from 0 to 99 on top of
+// the stack, and for the store a value below it. The fast loop goes further and takes the
+// three ops that read such a variable, and the two that store it, in one go when none of
+// them can fail or reach the op limit; it counts them as the ops they are. Anything else
+// goes to the handlers, which raise the errors.
 [[gnu::always_inline]] inline bool caosVM::readVariableInPlace() {
     if (valueStack.empty() || valueStack.back().isBytestring())
         return false;
@@ -384,6 +390,12 @@ template <caosVM::runKind kind, bool careful>
         inHandler = false;
         next = nip;
     };
+    const auto routesTo = [&](int32_t index, caosHandler handler) {
+        return static_cast<uint32_t>(index) < routeCount && routes[index].handler == handler;
+    };
+    const auto settingRoutesTo = [&](int32_t index, caosHandler setter) {
+        return static_cast<uint32_t>(index) < routeCount && routes[index].setter == setter;
+    };
     // After a handler: whether the caller must look at the machine before the next op.
     const auto mustReturn = [&] {
         if (currentscript.get() != &s || blocking) [[unlikely]]
@@ -439,6 +451,19 @@ template <caosVM::runKind kind, bool careful>
                 break;
             case CAOS_OP_COND: execCond(op.argument); break;
             case CAOS_OP_CONSTINT:
+                if constexpr (!careful && kind != runKind::once) {
+                    // CONSTINT k, PUSH AUX 0, CMD VAxx: a script variable taken as a variable
+                    // operand. Done at once, as three ops, when nothing in it can fail.
+                    if (left >= 2 && static_cast<uint32_t>(op.argument) < 100 &&
+                        ops[next].word == pushAuxZero && ops[next + 1].opcode() == CAOS_OP_CMD &&
+                        routesTo(ops[next + 1].argument(), &v_VAxx)) {
+                        pushOnto(auxStack, caosVar(op.argument));
+                        pushOnto(valueStack, var[op.argument]);
+                        next += 2;
+                        left -= 2;
+                        break;
+                    }
+                }
                 makeRoom(valueStack);
                 valueStack.emplace_back(std::in_place, op.argument);
                 break;
@@ -454,6 +479,22 @@ template <caosVM::runKind kind, bool careful>
             case CAOS_OP_RESTORE_AUX:
                 // One is the usual count: the slot of a script variable.
                 if (op.argument == 1 && !auxStack.empty()) [[likely]] {
+                    if constexpr (!careful && kind != runKind::once) {
+                        // RESTORE AUX 1, CMD SAVE VAxx: the store into that script variable.
+                        const StackItem& slot = auxStack.back();
+                        if (left >= 1 && ops[next].opcode() == CAOS_OP_CMD_SAVE &&
+                            settingRoutesTo(ops[next].argument(), &s_VARx) && !slot.isBytestring() &&
+                            slot.getCaosVar().hasInt() &&
+                            static_cast<uint32_t>(slot.getCaosVar().getInt()) < 100 && !valueStack.empty() &&
+                            !valueStack.back().isBytestring()) {
+                            var[slot.getCaosVar().getInt()] = std::move(valueStack.back().getCaosVar());
+                            valueStack.pop_back();
+                            auxStack.pop_back();
+                            next += 1;
+                            left -= 1;
+                            break;
+                        }
+                    }
                     pushOnto(valueStack, std::move(auxStack.back()));
                     auxStack.pop_back();
                     break;

@@ -13,6 +13,15 @@
 #include <sstream>
 #include <string>
 
+/// Compiles `text` and runs its installation script on `vm`.
+inline void runCompiled(caosVM& vm, const std::string& dialect, const std::string& text) {
+    useDialect(dialect);
+    caosCompiler compiler(dialect, "test.cos");
+    std::istringstream in(text);
+    compiler.parse(in);
+    vm.runEntirely(compiler.installer);
+}
+
 /// One script and what it writes, or the text its error starts with after "### EXCEPTION: ".
 struct caosCase {
     const char* dialect;
@@ -49,11 +58,7 @@ protected:
     /// Compiles `text` and runs its installation script on `vm`, which the test prepares and
     /// inspects itself.
     static void runOn(caosVM& vm, const std::string& dialect, const std::string& text) {
-        useDialect(dialect);
-        caosCompiler compiler(dialect, "test.cos");
-        std::istringstream in(text);
-        compiler.parse(in);
-        vm.runEntirely(compiler.installer);
+        runCompiled(vm, dialect, text);
     }
 
 private:
