@@ -244,12 +244,13 @@ private:
     [[noreturn]] void throwStackImbalance(int expected, size_t before) const;
     [[noreturn]] static void throwNoSuchCommand(int index);
     void execCond(int32_t argument);
-    bool readVariableInPlace();
+    /// Runs DIE, CONST, BYTESTR, STACK ROT, GSUB, ENUMPOP or an illegal op; gives the next op.
     int32_t execRareOp(const script& s, int opcode, int32_t argument, int32_t next);
     void validJump(const script& s, int32_t target) {
         if (static_cast<uint32_t>(target) >= static_cast<uint32_t>(s.opCount())) [[unlikely]]
             jumpTo(target);
     }
+    bool readVariableInPlace();
     bool writeVariableInPlace();
     [[noreturn]] static void throwNotEnoughParams();
     static void growStack(std::vector<StackItem>& stack);

@@ -26,6 +26,9 @@ TEST_F(Variables, Assignment) {
         {"c3", "setv va00 vec: make 2.9 0 outv va00", "2"}, // a vector stores its int reading
         {"c3", "sets va00 \"abc\" setv va00 1.5 outv va00", "1.500000"},
         {"c3", "sets va00 \"abc\" outs va00", "abc"},
+        // Integer literals beyond 32 bits wrap around as CAOS ints do.
+        {"c3", "setv va00 4294967297 outv va00 outs \" \" outv -4294967295", "1 1"},
+        {"c1", "setv var0 3000000000 outv var0", "-1294967296"},
     });
     expectErrors({
         {"c3", "setv va00 \"abc\"", "value.hasDecimal() thrown from "},
