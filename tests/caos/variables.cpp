@@ -193,6 +193,9 @@ TEST_F(Variables, RandomNumbersStayWithinTheirBounds) {
     expectOutputs({
         {"c3", "reps 100 doif rand 5 5 ne 5 dbg: fail endi repe outv rand -3 -3", "-3"},
         {"c3", "reps 100 setv va00 rand -2147483648 2147483647 repe outs \"ok\"", "ok"},
+        // Bounds 2^31 - 1 and more apart.
+        {"c3", "reps 500 doif rand 0 2147483647 lt 0 dbg: fail endi repe outs \"ok\"", "ok"},
+        {"c3", "reps 500 doif rand -2147483648 0 gt 0 dbg: fail endi repe outs \"ok\"", "ok"},
         {"c1", "reps 200 rndv var0 7 3 doif var0 lt 3 or var0 gt 7 dbg: fail endi repe outs \"ok\"", "ok"},
         {"c2", "setv va00 2.5 rndv va00 4 4 outv va00", "4"},
     });
