@@ -11,7 +11,7 @@
 // and scales the time per pass to 10,000,000 passes for the comparison with Lua.
 //
 // Lua is timed as a whole process running its loop, less a process running an empty
-// script, each the best of several runs; `lua5.4` must be on the path.
+// script; `lua5.4` must be on the path. Each side's time is the best of several runs.
 #include "Engine.h"
 #include "caosCompiler.h"
 #include "caosVM.h"
@@ -104,25 +104,30 @@ bool runLua(const char* program) {
 }
 
 // Prints the CAOS loop's time scaled to Lua's 10,000,000 passes, Lua's time and the ratio.
+// The two are timed in turns, and the best time of each kept, so that both get the same
+// chances of a quiet processor on a machine that other work shares.
 void compareWithLua() {
     caosVM vm{AgentRef()};
     auto s = addvLoop();
-    double caos = bestOf(30,
-                         [&] {
-                             vm.runEntirely(s);
-                             return vm.runops == loopOps;
-                         }) *
-                  (static_cast<double>(luaLoopCount) / loopCount);
-    double loop = bestOf(10, [] { return runLua("local a = 0 for i = 1, 10000000 do a = a + 1 end"); });
-    double empty = bestOf(10, [] { return runLua(""); });
-    if (caos < 0) {
-        std::printf("The CAOS loop ran the wrong number of ops.\n");
-        return;
-    }
-    if (loop < 0 || empty < 0) {
-        std::printf("CAOS loop: %.1f ms per %d passes; lua5.4 did not run, no comparison.\n", caos * 1e3,
-                    luaLoopCount);
-        return;
+    double caos = 1e30, loop = 1e30, empty = 1e30;
+    for (int round = 0; round < 10; round++) {
+        double t = bestOf(5, [&] {
+            vm.runEntirely(s);
+            return vm.runops == loopOps;
+        });
+        if (t < 0) {
+            std::printf("The CAOS loop ran the wrong number of ops.\n");
+            return;
+        }
+        caos = std::min(caos, t * (static_cast<double>(luaLoopCount) / loopCount));
+        loop = std::min(loop,
+                        bestOf(1, [] { return runLua("local a = 0 for i = 1, 10000000 do a = a + 1 end"); }));
+        empty = std::min(empty, bestOf(1, [] { return runLua(""); }));
+        if (loop < 0 || empty < 0) {
+            std::printf("CAOS loop: %.1f ms per %d passes; lua5.4 did not run, no comparison.\n", caos * 1e3,
+                        luaLoopCount);
+            return;
+        }
     }
     double lua = loop - empty;
     std::printf("Counting loop, %d passes:\n"
