@@ -24,6 +24,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace {
 constexpr int loopCount = 100000;
@@ -103,14 +108,59 @@ bool runLua(const char* program) {
     return std::system(command.c_str()) == 0;
 }
 
+// Moves this process, and the Lua processes it starts, to processor `round` (modulo those it
+// may use) on Linux; elsewhere it stays where the system puts it.
+class processorTurns {
+public:
+    processorTurns() {
+#ifdef __linux__
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+            for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
+                if (CPU_ISSET(cpu, &allowed))
+                    cpus.push_back(cpu);
+#endif
+    }
+    ~processorTurns() {
+#ifdef __linux__
+        if (!cpus.empty())
+            sched_setaffinity(0, sizeof allowed, &allowed);
+#endif
+    }
+    void moveTo(int round) {
+#ifdef __linux__
+        if (cpus.empty())
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpus[static_cast<size_t>(round) % cpus.size()], &one);
+        sched_setaffinity(0, sizeof one, &one);
+#else
+        (void)round;
+#endif
+    }
+    int count() const {
+        return cpus.empty() ? 1 : static_cast<int>(cpus.size());
+    }
+
+private:
+#ifdef __linux__
+    cpu_set_t allowed;
+#endif
+    std::vector<int> cpus;
+};
+
 // Prints the CAOS loop's time scaled to Lua's 10,000,000 passes, Lua's time and the ratio.
-// The two are timed in turns, and the best time of each kept, so that both get the same
-// chances of a quiet processor on a machine that other work shares.
+// The two are timed in turns on each processor in turn, and the best time of each kept: on
+// a machine that other work shares, some processors run a loop like this one at half speed
+// for a while, and both sides get the same chances of a quiet one.
 void compareWithLua() {
     caosVM vm{AgentRef()};
     auto s = addvLoop();
     double caos = 1e30, loop = 1e30, empty = 1e30;
-    for (int round = 0; round < 10; round++) {
+    processorTurns turns;
+    int rounds = std::max(10, 2 * turns.count());
+    for (int round = 0; round < rounds; round++) {
+        turns.moveTo(round);
         double t = bestOf(5, [&] {
             vm.runEntirely(s);
             return vm.runops == loopOps;
