@@ -103,19 +103,21 @@ TEST_F(WorldTest, ActivationEventsSetTheActivationStateEvenWithoutAScript) {
 }
 
 TEST_F(WorldTest, FiringStartsTheScriptWithItsParametersAndRunsOneSlice) {
-    install("scrp 2 1 1 7 " + outvs(3) + "endm");
+    install("scrp 2 1 1 7 dbg: asrt _p1_ eq 11 and _p2_ eq \"two\" " + outvs(3) + "endm");
     auto agent = spawn(2, 1, 1);
     auto sender = spawn(2, 1, 2);
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(agent->fireScript(7, sender.get(), caosVar(11), caosVar("two")));
     ASSERT_NE(agent->vm, nullptr);
-    EXPECT_EQ(agent->vm->_p_[0].getInt(), 11);
-    EXPECT_EQ(agent->vm->_p_[1].getString(), "two");
     EXPECT_EQ(agent->vm->from.getAgent(), sender);
     EXPECT_EQ(agent->vm->owner.lock(), agent);
     EXPECT_EQ(agent->vm->targ.lock(), agent);
     EXPECT_EQ(agent->lastScript, 7);
     // The first slice, given by the start, is a single unit.
     EXPECT_EQ(outv, std::vector<int>{1});
+    world.tick();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(outv, (std::vector<int>{1, 2, 3}));
 }
 
 TEST_F(WorldTest, TimeSlicesDependOnTheGeneration) {
@@ -160,19 +162,20 @@ TEST_F(WorldTest, TheSliceIsRefilledOnlyOnceSpent) {
 }
 
 TEST_F(WorldTest, ALockedScriptCannotBeInterrupted) {
-    install("scrp 2 1 1 1 " + outvs(12) + "endm scrp 2 1 1 2 dbg: outv 200 endm");
+    install("scrp 2 1 1 1 lock dbg: outv 1 dbg: outv 2 unlk dbg: outv 3 dbg: outv 4 endm "
+            "scrp 2 1 1 2 dbg: outv 200 endm");
     auto agent = spawn(2, 1, 1);
-    ASSERT_TRUE(agent->fireScript(1, nullptr, nullValue(), nullValue()));
+    ASSERT_TRUE(agent->fireScript(1, nullptr, nullValue(), nullValue())); // runs LOCK
     auto running = agent->vm->currentscript;
-    agent->vm->lock = true;
     EXPECT_FALSE(agent->fireScript(2, nullptr, nullValue(), nullValue()));
     EXPECT_EQ(agent->vm->currentscript, running);
     EXPECT_EQ(agent->lastScript, 1);
-    agent->vm->lock = false;
+    world.tick(); // up to and past UNLK
+    EXPECT_EQ(outv, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_TRUE(agent->fireScript(2, nullptr, nullValue(), nullValue()));
-    EXPECT_EQ(outv, (std::vector<int>{1, 200}));
+    EXPECT_EQ(outv, (std::vector<int>{1, 2, 3, 4, 200}));
     world.tick();
-    EXPECT_EQ(outv, (std::vector<int>{1, 200}));
+    EXPECT_EQ(outv, (std::vector<int>{1, 2, 3, 4, 200}));
     EXPECT_EQ(agent->vm, nullptr);
 }
 
