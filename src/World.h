@@ -1,6 +1,8 @@
 // The world: its agents and the services that need a view of all of them.
 #pragma once
 
+#include "Map.h"
+#include "Room.h"
 #include "fileformats/prayManager.h"
 #include "images/imageGallery.h"
 
@@ -47,6 +49,13 @@ public:
 
     /// Every sprite, background and font comes from here; files are found with `findDataFile`.
     imageGallery gallery;
+
+    /// Metarooms, rooms and doors.
+    Map map;
+    /// The rates of the room cellular automata, filled by RATE.
+    CARateTable caRates;
+    /// Drawing outlines the rooms of the metaroom in view.
+    bool showDebugMap = false;
 };
 
 extern World world;
