@@ -3,6 +3,7 @@
 
 #include "Map.h"
 #include "Room.h"
+#include "Scriptorium.h"
 #include "fileformats/prayManager.h"
 #include "images/imageGallery.h"
 
@@ -23,6 +24,9 @@ public:
 
     /// The data directories: those given on the command line, then the user's own.
     std::vector<std::filesystem::path> dataDirectories;
+
+    /// The installed event scripts.
+    std::unique_ptr<Scriptorium> scriptorium = std::make_unique<Scriptorium>();
 
     /// The path of a data file given relative to a data directory ("Images/x.c16"),
     /// searching from the last directory to the first; a name that is not there exactly is
