@@ -14,6 +14,7 @@ protected:
         clearMap();
         world.dataDirectories = savedDirectories;
         engine.version = savedVersion;
+        engine.gametype = savedGametype;
     }
 
     static void clearMap() {
@@ -39,4 +40,5 @@ protected:
 
     std::vector<std::filesystem::path> savedDirectories = world.dataDirectories;
     int savedVersion = engine.version;
+    std::string savedGametype = engine.gametype;
 };
