@@ -2,6 +2,8 @@
 #include "Engine.h"
 
 #include "Random.h"
+#include "backends/Backend.h"
+#include "fileformats/peFile.h"
 
 #include <chrono>
 
@@ -11,3 +13,5 @@ Engine::Engine() {
     auto now = std::chrono::system_clock::now().time_since_epoch();
     seedRandom(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
 }
+
+Engine::~Engine() = default;

@@ -1,12 +1,17 @@
 // Drawing through the SDL backend, checked pixel by pixel in the window's surface.
+#include "Engine.h"
+#include "World.h"
 #include "backends/null/NullBackend.h"
 #include "fileformats/creaturesException.h"
 #include "fileformats/streams.h"
 #include "images/bmpImage.h"
 #include "sdlFixture.h"
 #include "support/imageWriters.h"
+#include "support/tempDir.h"
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 
 using namespace testsupport;
 
@@ -97,6 +102,29 @@ TEST_F(SDLFixture, EightBitImageWithoutAPaletteUsesGreysUntilThePaletteIsSet) {
     screen->renderImage(sprite, 0, 0, 1, false, 0, false, false);
     EXPECT_EQ(pixel(0, 1), (Colour{250, 100, 50}));
     EXPECT_EQ(pixel(1, 1), (Colour{1, 2, 3}));
+}
+
+TEST_F(SDLFixture, C1PaletteFileColoursEightBitSpritesWithSixBitValuesWidened) {
+    TempDir data("c1palette");
+    std::filesystem::create_directories(data.path / "Palettes");
+    std::string file(768, '\0');
+    file[3] = 63, file[4] = 32, file[5] = 1; // entry 1
+    std::ofstream(data.path / "Palettes/palette.dta", std::ios::binary) << file;
+    world.dataDirectories = {data.path};
+    engine.gametype = "c1";
+    engine.backend = std::shared_ptr<Backend>(&backend, [](Backend*) {});
+    engine.loadClassicGameData();
+    engine.backend.reset();
+    engine.gametype.clear();
+    engine.palette.reset();
+    world.dataDirectories.clear();
+
+    screen->renderImage(solid24(2, 1, blue), 0, 0, 0, false, 0, false, true);
+    screen->renderImage(makeImage(if_8bit, 2, 1, {1, 0}), 0, 0, 0, false, 0, false, false);
+    EXPECT_EQ(pixel(0, 0), (Colour{252, 128, 4}));
+    EXPECT_EQ(pixel(1, 0), blue) << "index 0 of a sprite stays transparent";
+    for (const SDL_Color& entry : backend.mainTarget().palette)
+        EXPECT_EQ(entry.a, 255);
 }
 
 TEST_F(SDLFixture, PixelValueZeroIsTransparentForSpritesAndOpaqueForBackgrounds) {

@@ -7,6 +7,7 @@
 
 #include <SDL2_gfxPrimitives.h>
 
+#include <iostream>
 #include <iterator>
 #include <string>
 
@@ -196,16 +197,25 @@ void SDLBackend::init() {
 }
 
 int SDLBackend::networkInit() {
-    // The CAOS network port opens here.
-    return -1;
+    networkingup = true;
+    listensocket = std::make_unique<NetworkPort>(
+        [](const std::string& request) { return engine.runNetworkScript(request); }, std::cout);
+    return listensocket->open();
 }
 
 void SDLBackend::handleEvents() {
-    // The CAOS network port is served here, once per pass.
+    if (networkingup)
+        serviceNetwork();
+}
+
+void SDLBackend::serviceNetwork() {
+    if (listensocket)
+        listensocket->service();
 }
 
 void SDLBackend::shutdown() {
-    // The CAOS network port is closed here, and the network library shut down.
+    listensocket.reset();
+    networkingup = false;
     if (renderer)
         SDL_DestroyRenderer(renderer);
     renderer = nullptr;

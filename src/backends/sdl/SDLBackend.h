@@ -1,11 +1,13 @@
 // The SDL2 render and input backend and its render targets.
 #pragma once
 
+#include "NetworkPort.h"
 #include "backends/Backend.h"
 
 #include <SDL.h>
 
 #include <array>
+#include <memory>
 
 class SDLBackend;
 
@@ -48,10 +50,13 @@ public:
     /// Opens the window; throws `creaturesException` when SDL, the window or the renderer
     /// cannot be set up.
     void init() override;
+    /// Opens the CAOS network port on the first free port from 20001 to 20050 and gives its
+    /// number; throws `creaturesException` when none is free.
     int networkInit() override;
     void shutdown() override;
     uint32_t ticks() override { return SDL_GetTicks(); }
     bool pollEvent(BackendEvent& event) override;
+    /// Serves the network port.
     void handleEvents() override;
     /// True for 16 while either Shift key is held and for 17 while either Ctrl key is.
     bool keyDown(int key) override;
@@ -74,6 +79,9 @@ public:
     /// The Windows virtual-key code of a scancode, or -1 for keys the games do not know.
     static int translateKey(SDL_Scancode scancode);
 
+    /// Runs every request waiting at the network port through the engine.
+    void serviceNetwork();
+
 protected:
     friend class SDLRenderTarget;
 
@@ -83,5 +91,6 @@ protected:
     SDL_Renderer* renderer = nullptr;
     /// The window's target; its size is the window's, also before the window exists.
     SDLRenderTarget mainrendertarget;
-    // The CAOS network port's listening socket will live here.
+    /// The CAOS network port; null until `networkInit`.
+    std::unique_ptr<NetworkPort> listensocket;
 };
