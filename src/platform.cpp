@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <pwd.h>
 #include <system_error>
 #include <unistd.h>
@@ -63,6 +64,10 @@ std::string programPath() {
     std::error_code error;
     std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string() : path.string();
+}
+
+void showFatalError(const std::string& caption, const std::string& message) {
+    std::cerr << caption << "\n" << message << std::endl;
 }
 
 } // namespace platform

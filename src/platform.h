@@ -1,5 +1,6 @@
 // The services the engine asks of the operating system: the documents folder, a data folder
-// chosen by the user, the preferred interface languages and the program's own path.
+// chosen by the user, the preferred interface languages, the program's own path and the
+// report of a fatal error.
 #pragma once
 
 #include <filesystem>
@@ -24,5 +25,9 @@ std::vector<std::string> preferredLanguageNames();
 
 /// The absolute path of the running program; empty when the system does not say.
 std::string programPath();
+
+/// Tells the user about an error that ends the program: the caption, then the message, on
+/// the error stream.
+void showFatalError(const std::string& caption, const std::string& message);
 
 } // namespace platform
