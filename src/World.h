@@ -1,6 +1,7 @@
 // The world: its agents and the services that need a view of all of them.
 #pragma once
 
+#include "Scriptorium.h"
 #include "fileformats/prayManager.h"
 #include "images/imageGallery.h"
 
@@ -21,6 +22,9 @@ public:
 
     /// The data directories: those given on the command line, then the user's own.
     std::vector<std::filesystem::path> dataDirectories;
+
+    /// The installed event scripts.
+    std::unique_ptr<Scriptorium> scriptorium = std::make_unique<Scriptorium>();
 
     /// The path of a data file given relative to a data directory ("Images/x.c16"),
     /// searching from the last directory to the first; a name that is not there exactly is
