@@ -1,114 +1,64 @@
-// Virtual machine throughput: a bare op loop and the SETV/ADDV loop of compiled CAOS.
+// Virtual machine throughput: the compiled SETV/ADDV counting loop, compared with the same
+// loop in Lua 5.4, and bare op loops through the real c3 table and dispatch.
+//
+// How the CAOS loop is measured. One `runEntirely` (or one tick) stops a script after
+// 1,000,000 ops with "script exceeded 1m ops", and the loop runs 9 ops per pass, so
+// 10,000,000 passes cannot run as one script. Going on across ticks after each op-limit
+// error is no way round it either: the op that reaches the limit has already been counted
+// and its index passed, so the script would go on without it (skipping a PUSH AUX or a
+// DECJNZ breaks the loop). So the benchmark runs the real compiled script with 100,000
+// passes (900,017 ops, within the limit), exactly as the engine runs an installation script,
+// and scales the time per pass to 10,000,000 passes for the comparison with Lua.
+//
+// Lua is timed as a whole process running its loop, less a process running an empty
+// script; `lua5.4` must be on the path. Each side's time is the best of several runs.
+#include "Engine.h"
+#include "caosCompiler.h"
 #include "caosVM.h"
 #include "dialect.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace {
-// Handlers as the variable commands write them, reached through the bench's own dispatch
-// (the real ones are not written yet).
-void v_VAxx(caosVM& vm) {
-    int32_t slot = vm.popInt();
-    vm.push(vm.var[slot]);
-}
-void s_VAxx(caosVM& vm) {
-    int32_t slot = vm.popInt();
-    vm.var[slot] = vm.popValue();
-}
-void c_SETV(caosVM& vm) {
-    caosVar value = vm.popValue();
-    varParam v(vm);
-    v.value = std::move(value);
-}
-void c_ADDV(caosVM& vm) {
-    caosVar addend = vm.popValue();
-    varParam v(vm);
-    if (v->hasInt() && addend.hasInt())
-        v->setInt(static_cast<int32_t>(static_cast<uint32_t>(v->getInt()) +
-                                       static_cast<uint32_t>(addend.getInt())));
-    else
-        v->setFloat(v->getFloat() + addend.getFloat());
-}
-
-enum : int { nEmpty = 2, nADDV = 10, nREPS = 11, nSETV = 12, nVAxx = 20, nVAxxSet = 21 };
-
-void c_REPS(caosVM& vm) {
-    vm.setResult(caosVar(vm.popInt() + 1));
-}
-
-void benchDispatch(caosVM& vm, int number) {
-    switch (number) {
-    case nEmpty: return;
-    case nADDV: return c_ADDV(vm);
-    case nREPS: return c_REPS(vm);
-    case nSETV: return c_SETV(vm);
-    case nVAxx: return v_VAxx(vm);
-    case nVAxxSet: return s_VAxx(vm);
-    }
-}
-
-const cmdArgType noArgs[] = {CI_END};
-// Sorted by key, as every dialect table is.
-const cmdinfo table[] = {
-    {nADDV, nEmpty, "cmd addv", "c_ADDV", "addv", "ADDV", "", 2, -1, noArgs, CI_COMMAND, 1},
-    {nEmpty, nEmpty, "cmd repe", "c_REPE", "repe", "REPE", "", 0, 0, noArgs, CI_COMMAND, 1},
-    {nREPS, nEmpty, "cmd reps", "c_REPS", "reps", "REPS", "", 1, 0, noArgs, CI_COMMAND, 1},
-    {nSETV, nEmpty, "cmd setv", "c_SETV", "setv", "SETV", "", 2, -1, noArgs, CI_COMMAND, 1},
-    {nVAxx, nVAxxSet, "expr vaxx", "v_VAxx", "vaxx", "VAxx", "", 0, 0, noArgs, CI_VARIABLE, 0},
-    {},
-};
-const Dialect dialect(table, "bench");
-
-int entry(const char* key) {
-    return dialect.cmdIndex(dialect.find(key));
-}
-
-// setv va00 0 reps <count> addv va00 1 repe, as the compiler emits it.
-std::shared_ptr<script> addvLoop(int count) {
-    auto s = std::make_shared<script>(&dialect, "bench");
-    auto emit = [&](caosOpcode code, int arg) { s->ops.emplace_back(code, arg); };
-    auto variableCommand = [&](const char* cmd, int value) {
-        emit(CAOS_OP_CONSTINT, 0);
-        emit(CAOS_OP_PUSH_AUX, 0);
-        emit(CAOS_OP_CMD, entry("expr vaxx"));
-        emit(CAOS_OP_CONSTINT, value);
-        emit(CAOS_OP_CMD, entry(cmd));
-        emit(CAOS_OP_RESTORE_AUX, 1);
-        emit(CAOS_OP_CMD_SAVE, entry("expr vaxx"));
-        emit(CAOS_OP_YIELD, 1);
-    };
-    variableCommand("cmd setv", 0);
-    emit(CAOS_OP_CONSTINT, count);
-    emit(CAOS_OP_CMD, entry("cmd reps"));
-    emit(CAOS_OP_YIELD, 1);
-    int jump = s->opCount();
-    emit(CAOS_OP_JMP, 0);
-    int body = s->opCount();
-    variableCommand("cmd addv", 1);
-    s->ops[static_cast<size_t>(jump)].setArgument(s->opCount());
-    emit(CAOS_OP_DECJNZ, body);
-    emit(CAOS_OP_CMD, entry("cmd repe"));
-    emit(CAOS_OP_YIELD, 1);
-    s->link();
-    return s;
-}
-
-// Iterations per run: just under the op limit of one runEntirely.
 constexpr int loopCount = 100000;
+constexpr int luaLoopCount = 10000000;
+// The script's ops: 17 around the loop and 9 for each pass.
+constexpr int loopOps = 17 + 9 * loopCount;
+
+std::shared_ptr<script> compileC3(const std::string& text) {
+    engine.version = 3;
+    caosCompiler compiler("c3", "bench.cos");
+    std::istringstream in(text);
+    compiler.parse(in);
+    return compiler.installer;
+}
+
+std::shared_ptr<script> addvLoop() {
+    return compileC3("setv va00 0 reps " + std::to_string(loopCount) + " addv va00 1 repe");
+}
 
 void VM_AddvLoop(benchmark::State& state) {
     caosVM vm{AgentRef()};
-    vm.dispatcher = &benchDispatch;
-    auto s = addvLoop(loopCount);
+    auto s = addvLoop();
     int64_t ops = 0, iterations = 0;
     for (auto _ : state) {
         vm.runEntirely(s);
         ops += vm.runops;
         iterations += loopCount;
     }
-    // The script's own STOP clears VA00, so check the op count instead: every pass of
-    // the body is 9 ops, and the rest of the script 17.
-    if (vm.runops != 17 + 9 * loopCount)
+    // The script's own STOP clears VA00, so check the op count instead.
+    if (vm.runops != loopOps)
         state.SkipWithError("the loop ran the wrong number of ops");
     state.counters["ops"] = benchmark::Counter(static_cast<double>(ops), benchmark::Counter::kIsRate);
     state.counters["loop iterations"] =
@@ -137,6 +87,114 @@ void VM_DecjnzLoop(benchmark::State& state) {
     state.counters["ops"] = benchmark::Counter(static_cast<double>(ops), benchmark::Counter::kIsRate);
 }
 BENCHMARK(VM_DecjnzLoop)->ArgName("cmd")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+using seconds = std::chrono::duration<double>;
+
+// The best of `runs` timings of `f`.
+template <typename F>
+double bestOf(int runs, F f) {
+    double best = 1e30;
+    for (int i = 0; i < runs; i++) {
+        auto start = std::chrono::steady_clock::now();
+        if (!f())
+            return -1;
+        best = std::min(best, seconds(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+bool runLua(const char* program) {
+    std::string command = std::string("lua5.4 -e '") + program + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// Moves this process, and the Lua processes it starts, to processor `round` (modulo those it
+// may use) on Linux; elsewhere it stays where the system puts it.
+class processorTurns {
+public:
+    processorTurns() {
+#ifdef __linux__
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+            for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
+                if (CPU_ISSET(cpu, &allowed))
+                    cpus.push_back(cpu);
+#endif
+    }
+    ~processorTurns() {
+#ifdef __linux__
+        if (!cpus.empty())
+            sched_setaffinity(0, sizeof allowed, &allowed);
+#endif
+    }
+    void moveTo(int round) {
+#ifdef __linux__
+        if (cpus.empty())
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpus[static_cast<size_t>(round) % cpus.size()], &one);
+        sched_setaffinity(0, sizeof one, &one);
+#else
+        (void)round;
+#endif
+    }
+    int count() const {
+        return cpus.empty() ? 1 : static_cast<int>(cpus.size());
+    }
+
+private:
+#ifdef __linux__
+    cpu_set_t allowed;
+#endif
+    std::vector<int> cpus;
+};
+
+// Prints the CAOS loop's time scaled to Lua's 10,000,000 passes, Lua's time and the ratio.
+// The two are timed in turns on each processor in turn, and the best time of each kept: on
+// a machine that other work shares, some processors run a loop like this one at half speed
+// for a while, and both sides get the same chances of a quiet one.
+void compareWithLua() {
+    caosVM vm{AgentRef()};
+    auto s = addvLoop();
+    double caos = 1e30, loop = 1e30, empty = 1e30;
+    processorTurns turns;
+    int rounds = std::max(10, 2 * turns.count());
+    for (int round = 0; round < rounds; round++) {
+        turns.moveTo(round);
+        double t = bestOf(5, [&] {
+            vm.runEntirely(s);
+            return vm.runops == loopOps;
+        });
+        if (t < 0) {
+            std::printf("The CAOS loop ran the wrong number of ops.\n");
+            return;
+        }
+        caos = std::min(caos, t * (static_cast<double>(luaLoopCount) / loopCount));
+        loop = std::min(loop,
+                        bestOf(1, [] { return runLua("local a = 0 for i = 1, 10000000 do a = a + 1 end"); }));
+        empty = std::min(empty, bestOf(1, [] { return runLua(""); }));
+        if (loop < 0 || empty < 0) {
+            std::printf("CAOS loop: %.1f ms per %d passes; lua5.4 did not run, no comparison.\n", caos * 1e3,
+                        luaLoopCount);
+            return;
+        }
+    }
+    double lua = loop - empty;
+    std::printf("Counting loop, %d passes:\n"
+                "  CAOS (setv va00 0 reps N addv va00 1 repe, c3): %8.1f ms  (%.2f ns per pass)\n"
+                "  Lua 5.4 (local a = 0 for i = 1, N do a = a + 1 end): %8.1f ms  (%.2f ns per pass)\n"
+                "  CAOS / Lua: %.2f\n",
+                luaLoopCount, caos * 1e3, caos * 1e9 / luaLoopCount, lua * 1e3, lua * 1e9 / luaLoopCount,
+                caos / lua);
+}
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    compareWithLua();
+    return 0;
+}

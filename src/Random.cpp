@@ -13,3 +13,16 @@ int randomNumber() {
 void seedRandom(uint32_t seed) {
     state = seed;
 }
+
+int32_t randomBetween(int32_t a, int32_t b) {
+    // The difference and its absolute value wrap around as CAOS ints do; the range, one more
+    // than that, does not, so that bounds 2^31 - 1 or more apart still give a number between
+    // them rather than below the lower one.
+    int32_t lo = a < b ? a : b;
+    int32_t difference = static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+    uint32_t magnitude =
+        difference < 0 ? 0u - static_cast<uint32_t>(difference) : static_cast<uint32_t>(difference);
+    double range = static_cast<double>(magnitude) + 1.0;
+    auto offset = static_cast<int64_t>(range * (randomNumber() * (1.0 / 32768.0)));
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(lo) + offset));
+}

@@ -8,3 +8,7 @@
 int randomNumber();
 /// Restarts the sequence; the engine seeds it once from the clock.
 void seedRandom(uint32_t seed);
+/// A whole number from the lower to the higher of two bounds (given in either order):
+/// the lower bound plus the range scaled by one draw, so ranges beyond 32768 values give
+/// only 32768 of them.
+int32_t randomBetween(int32_t a, int32_t b);

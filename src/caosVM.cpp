@@ -3,11 +3,14 @@
 
 #include "Agent.h"
 #include "Engine.h"
+#include "caosHandlers.h"
 #include "dialect.h"
 
+#include <array>
 #include <cstdio>
 #include <fmt/format.h>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 
@@ -21,6 +24,22 @@ std::string pointerText(const void* p) {
     std::snprintf(buffer, sizeof buffer, "%p", p);
     return buffer;
 }
+
+// The bytes a stack's elements take: its size without the division by the element size.
+size_t stackBytes(const std::vector<StackItem>& stack) {
+    return static_cast<size_t>(reinterpret_cast<const char*>(std::to_address(stack.end())) -
+                               reinterpret_cast<const char*>(stack.data()));
+}
+
+// Appends to a stack; after makeRoom the vector's growth path cannot be reached.
+template <typename T>
+[[gnu::always_inline]] inline void pushOnto(std::vector<StackItem>& stack, T&& item) {
+    caosVM::makeRoom(stack);
+    stack.emplace_back(std::forward<T>(item));
+}
+
+// PUSH AUX 0, the copy of a variable operand's only argument.
+const uint32_t pushAuxZero = caosOp(CAOS_OP_PUSH_AUX, 0).word;
 
 // The decoded op; the assertion texts name its fields.
 struct decodedOp {
@@ -42,6 +61,10 @@ caosVM::~caosVM() {
 
 void caosVM::throwNotEnoughParams() {
     throw notEnoughParamsException();
+}
+
+void caosVM::growStack(std::vector<StackItem>& stack) {
+    stack.reserve(stack.capacity() * 2 + valueStackReserve);
 }
 
 void caosVM::stop() {
@@ -155,9 +178,9 @@ void caosVM::throwNoSuchCommand(int index) {
     throw caosException(fmt::format("Internal error: command #{} is not in the script's dialect", index));
 }
 
-// The loop inlines this; `invokeCommand` is the same for callers outside it.
+// The long way: entries without a resolved route, and machines with a dispatch of their own.
 template <bool setter>
-[[gnu::always_inline]] inline void caosVM::invoke(const script& s, int index) {
+void caosVM::invoke(const script& s, int index) {
     const Dialect* dialect = s.dialect;
     // Only the compiler writes these indexes, but a damaged op must not read past the table.
     if (!dialect || static_cast<unsigned>(index) >= static_cast<unsigned>(dialect->count())) [[unlikely]]
@@ -182,7 +205,7 @@ template <bool setter>
     } else {
         dispatch(entry.dispatchNumber);
         if (!result.isEmpty()) {
-            valueStack.emplace_back(std::move(result));
+            push(std::move(result));
             result.reset();
         }
     }
@@ -234,180 +257,343 @@ void caosVM::execCond(int32_t argument) {
     valueStack.emplace_back(std::in_place, int32_t(isAnd ? (t && w) : (t || w)));
 }
 
+// The script variables are read and stored around every variable operand (SETV VA00 5 is
+// CONSTINT 0, PUSH AUX 0, CMD VAxx, CONSTINT 5, CMD SETV, RESTORE AUX 1, CMD SAVE VAxx), so
+// the loop does the usual case of their handlers itself: an int slot from 0 to 99 on top of
+// the stack, and for the store a value below it. The fast loop goes further and takes the
+// three ops that read such a variable, and the two that store it, in one go when none of
+// them can fail or reach the op limit; it counts them as the ops they are. Anything else
+// goes to the handlers, which raise the errors.
+[[gnu::always_inline]] inline bool caosVM::readVariableInPlace() {
+    if (valueStack.empty() || valueStack.back().isBytestring())
+        return false;
+    caosVar& slot = valueStack.back().getCaosVar();
+    if (!slot.hasInt() || static_cast<uint32_t>(slot.getInt()) >= 100)
+        return false;
+    slot = var[slot.getInt()];
+    return true;
+}
+
+[[gnu::always_inline]] inline bool caosVM::writeVariableInPlace() {
+    size_t n = valueStack.size();
+    if (n < 2 || valueStack[n - 1].isBytestring() || valueStack[n - 2].isBytestring())
+        return false;
+    const caosVar& slot = valueStack[n - 1].getCaosVar();
+    if (!slot.hasInt() || static_cast<uint32_t>(slot.getInt()) >= 100)
+        return false;
+    var[slot.getInt()] = std::move(valueStack[n - 2].getCaosVar());
+    valueStack.pop_back();
+    valueStack.pop_back();
+    return true;
+}
+
+// The ops that are rare in loops, kept out of the loop so that it stays small enough for
+// the compiler to inline what the frequent ones call. Gives the index of the next op.
+int32_t caosVM::execRareOp(const script& s, int opcode, int32_t argument, int32_t next) {
+    const decodedOp op{opcode, argument}; // the assertion texts name its fields
+    switch (op.opcode) {
+    case CAOS_OP_DIE: {
+        const caosVar& message = s.getConstant(op.argument);
+        throw creaturesException(message.hasString() ? message.getString() : std::string("aborted"));
+    }
+    case CAOS_OP_CONST: push(s.getConstant(op.argument)); return next;
+    case CAOS_OP_BYTESTR:
+        makeRoom(valueStack);
+        valueStack.emplace_back(s.getBytestr(op.argument));
+        return next;
+    case CAOS_OP_STACK_ROT: {
+        caos_assert(op.argument >= 0);
+        caos_assert(op.argument < (int)valueStack.size());
+        size_t top = valueStack.size() - 1;
+        for (size_t i = 0; i < static_cast<size_t>(op.argument); i++)
+            std::swap(valueStack[top - i], valueStack[top - i - 1]);
+        return next;
+    }
+    case CAOS_OP_GSUB:
+        callStack.push_back(callStackItem{std::move(valueStack), next});
+        valueStack.clear();
+        valueStack.reserve(valueStackReserve); // one allocation per call, not one per push
+        validJump(s, op.argument);
+        return op.argument;
+    case CAOS_OP_ENUMPOP: {
+        caosVar v = popValue();
+        if (v.isEmpty())
+            return next;
+        if (!v.hasAgent()) {
+            dumpStack();
+            throw caosException("Stack item type mismatch: " + v.dump());
+        }
+        targ = v.getAgentRef();
+        validJump(s, op.argument);
+        return op.argument;
+    }
+    default: throw creaturesException(fmt::format("Illegal opcode {}", op.opcode));
+    }
+}
+
 // The fetch/dispatch loop. It runs ops until something an op did needs the caller's
 // attention: `once` returns after one op; `tick` and `entire` return when the script
-// ends or changes, or (tick) the slice is spent, CALL ended the loop or a blocking
-// condition was installed, or (entire) a blocking condition was installed. Only
-// handlers, STOP and YIELD can change any of that, so the other ops go straight on.
-// One try block serves the whole run: a caosException learns the failing op's token,
-// and any error of the family stops the script before it goes on.
+// ends or changes, a blocking condition was installed or the trace level was raised, or
+// (tick) the slice is spent or CALL ended the loop. Only handlers, STOP and YIELD can
+// change any of that, so the other ops go straight on.
 //
-// The op indexes and the run counter live in locals; `sync` writes them back before
-// anything that may read them (handlers, traces, errors) and handlers may move `nip`.
-template <caosVM::runKind kind>
-caosVM::runEnd caosVM::run() {
-    // Holding the script keeps its ops alive when a handler stops it; linked ops never change.
-    std::shared_ptr<script> held = currentscript;
-    const script& s = *held;
+// The careful loop fetches every op through a bounds check and writes the trace line
+// while the trace level is above 0. The other one serves the usual case, untraced and
+// with the script's last op a STOP, which no op can run past: it checks only where a
+// handler or a jump chose the next op.
+//
+// The next op's index and the ops left before the limit live in locals, written back to
+// `nip` and `runops` only where something else may look (handlers, the caller, errors), so
+// that no op waits for the previous op's stores to memory; `cip` is written at every op. A
+// handler may move `nip`, so the next op's index is read back after each one.
+template <caosVM::runKind kind, bool careful>
+[[gnu::noinline]] caosVM::runEnd caosVM::runLoop(const script& s) {
     const caosOp* const ops = s.ops.data();
     const uint32_t opCount = static_cast<uint32_t>(s.ops.size());
-    int32_t next = nip, current = cip, ran = runops;
-    bool inHandler = false; // the members are current while a handler runs
+    // A machine with a dispatch of its own calls every handler through it.
+    const cmdRoute* const routes = s.dialect && !dispatcher ? s.dialect->routes() : nullptr;
+    const uint32_t routeCount = routes ? static_cast<uint32_t>(s.dialect->count()) : 0;
+    int32_t next = nip;
+    int32_t left = opLimit - runops; // below 0 once the limit is passed
+    bool inHandler = false;          // `nip` is current while a handler runs
     const auto sync = [&] {
-        cip = current;
         nip = next;
-        runops = ran;
+        runops = opLimit - left;
     };
-    caosOp op;
+
+    // A jump inside the script needs no call; jumpTo reports the bad ones.
+    const auto jump = [&](int32_t target) {
+        if (static_cast<uint32_t>(target) >= opCount) [[unlikely]]
+            jumpTo(target);
+        next = target;
+    };
+    // Calls a resolved handler and checks it left the stack as its entry says.
+    const auto call = [&](caosHandler handler, int32_t delta) {
+        // Handlers look at `nip` but not `runops`, which the error path and the exits write.
+        nip = next;
+        inHandler = true;
+        size_t before = stackBytes(valueStack);
+        handler(*this);
+        if (!result.isEmpty()) {
+            push(std::move(result));
+            result.reset();
+        }
+        if (stackBytes(valueStack) - before != static_cast<size_t>(delta) * sizeof(StackItem)) [[unlikely]]
+            throwStackImbalance(delta, before / sizeof(StackItem));
+        inHandler = false;
+        next = nip;
+    };
+    const auto callLongWay = [&](bool setter, int index) {
+        nip = next;
+        inHandler = true;
+        invokeCommand(s, setter, index);
+        inHandler = false;
+        next = nip;
+    };
+    const auto routesTo = [&](int32_t index, caosHandler handler) {
+        return static_cast<uint32_t>(index) < routeCount && routes[index].handler == handler;
+    };
+    const auto settingRoutesTo = [&](int32_t index, caosHandler setter) {
+        return static_cast<uint32_t>(index) < routeCount && routes[index].setter == setter;
+    };
+    // After a handler: whether the caller must look at the machine before the next op.
+    const auto mustReturn = [&] {
+        if (currentscript.get() != &s || blocking) [[unlikely]]
+            return true;
+        if (!careful && (trace > 0 || static_cast<uint32_t>(next) >= opCount)) [[unlikely]]
+            return true;
+        if constexpr (kind == runKind::tick)
+            return stop_loop || (timeslice <= 0 && !inst);
+        return false;
+    };
+
     try {
         for (;;) {
-            current = next++;
-            if (++ran > opLimit) [[unlikely]] {
+            const int32_t current = next++;
+            cip = current;
+            if (--left < 0) [[unlikely]] {
                 sync();
                 return runEnd::opLimit;
             }
-            op = static_cast<uint32_t>(current) < opCount ? ops[current] : s.getOp(current);
-            if (trace > 0) [[unlikely]] {
-                sync();
-                traceOp(s, op);
+            caosOp raw;
+            if constexpr (careful)
+                raw = static_cast<uint32_t>(current) < opCount ? ops[current] : s.getOp(current);
+            else
+                raw = ops[current];
+            if constexpr (careful) {
+                if (trace > 0) {
+                    sync();
+                    traceOp(s, raw);
+                }
             }
 
-            const decodedOp dop{op.opcode(), op.argument()};
-            // A jump inside the script needs no call; jumpTo reports the bad ones.
-            const auto jump = [&](int32_t target) {
-                if (static_cast<uint32_t>(target) >= opCount) [[unlikely]] {
-                    sync();
-                    jumpTo(target);
-                }
-                next = target;
-            };
-            bool stateMayChange = false;
-            switch (dop.opcode) {
+            const decodedOp op{raw.opcode(), raw.argument()}; // the assertion texts name its fields
+            switch (op.opcode) {
             case CAOS_OP_NOP: break;
-            case CAOS_OP_DIE: {
-                const caosVar& message = s.getConstant(dop.argument);
-                throw creaturesException(message.hasString() ? message.getString() : std::string("aborted"));
-            }
             case CAOS_OP_STOP:
-                stop();
-                stateMayChange = true;
-                break;
-            case CAOS_OP_CMD:
                 sync();
-                inHandler = true;
-                invoke<false>(s, dop.argument);
-                inHandler = false;
-                next = nip;
-                stateMayChange = true;
+                stop();
+                return runEnd::checkState;
+            case CAOS_OP_CMD:
+                if (static_cast<uint32_t>(op.argument) < routeCount && routes[op.argument].handler)
+                    [[likely]] {
+                    const cmdRoute& route = routes[op.argument];
+                    if (route.handler == &v_VAxx && readVariableInPlace())
+                        break;
+                    call(route.handler, route.delta);
+                } else {
+                    callLongWay(false, op.argument);
+                }
+                if (mustReturn()) {
+                    sync();
+                    return runEnd::checkState;
+                }
                 break;
-            case CAOS_OP_COND: execCond(dop.argument); break;
-            case CAOS_OP_CONST: valueStack.emplace_back(s.getConstant(dop.argument)); break;
-            case CAOS_OP_CONSTINT: valueStack.emplace_back(std::in_place, dop.argument); break;
-            case CAOS_OP_BYTESTR: valueStack.emplace_back(s.getBytestr(dop.argument)); break;
-            case CAOS_OP_PUSH_AUX: {
-                const decodedOp& op = dop; // the assertion texts name op.argument
-                caos_assert(op.argument >= 0);
-                caos_assert(op.argument < (int)valueStack.size());
-                auxStack.push_back(valueStack[valueStack.size() - 1 - static_cast<size_t>(op.argument)]);
+            case CAOS_OP_COND: execCond(op.argument); break;
+            case CAOS_OP_CONSTINT:
+                if constexpr (!careful && kind != runKind::once) {
+                    // CONSTINT k, PUSH AUX 0, CMD VAxx: a script variable taken as a variable
+                    // operand. Done at once, as three ops, when nothing in it can fail.
+                    if (left >= 2 && static_cast<uint32_t>(op.argument) < 100 &&
+                        ops[next].word == pushAuxZero && ops[next + 1].opcode() == CAOS_OP_CMD &&
+                        routesTo(ops[next + 1].argument(), &v_VAxx)) {
+                        pushOnto(auxStack, caosVar(op.argument));
+                        pushOnto(valueStack, var[op.argument]);
+                        next += 2;
+                        left -= 2;
+                        break;
+                    }
+                }
+                makeRoom(valueStack);
+                valueStack.emplace_back(std::in_place, op.argument);
                 break;
-            }
-            case CAOS_OP_RESTORE_AUX: {
-                const decodedOp& op = dop;
-                caos_assert(op.argument >= 0);
-                caos_assert(op.argument <= (int)auxStack.size());
+            case CAOS_OP_PUSH_AUX:
+                // Sizes compared in bytes: an element count would cost a division.
+                if (static_cast<size_t>(static_cast<uint32_t>(op.argument)) * sizeof(StackItem) >=
+                    stackBytes(valueStack)) [[unlikely]] {
+                    caos_assert(op.argument >= 0);
+                    caos_assert(op.argument < (int)valueStack.size());
+                }
+                pushOnto(auxStack, *(std::to_address(valueStack.end()) - 1 - op.argument));
+                break;
+            case CAOS_OP_RESTORE_AUX:
+                // One is the usual count: the slot of a script variable.
+                if (op.argument == 1 && !auxStack.empty()) [[likely]] {
+                    if constexpr (!careful && kind != runKind::once) {
+                        // RESTORE AUX 1, CMD SAVE VAxx: the store into that script variable.
+                        const StackItem& slot = auxStack.back();
+                        if (left >= 1 && ops[next].opcode() == CAOS_OP_CMD_SAVE &&
+                            settingRoutesTo(ops[next].argument(), &s_VARx) && !slot.isBytestring() &&
+                            slot.getCaosVar().hasInt() &&
+                            static_cast<uint32_t>(slot.getCaosVar().getInt()) < 100 && !valueStack.empty() &&
+                            !valueStack.back().isBytestring()) {
+                            var[slot.getCaosVar().getInt()] = std::move(valueStack.back().getCaosVar());
+                            valueStack.pop_back();
+                            auxStack.pop_back();
+                            next += 1;
+                            left -= 1;
+                            break;
+                        }
+                    }
+                    pushOnto(valueStack, std::move(auxStack.back()));
+                    auxStack.pop_back();
+                    break;
+                }
+                if (static_cast<size_t>(static_cast<uint32_t>(op.argument)) * sizeof(StackItem) >
+                    stackBytes(auxStack)) [[unlikely]] {
+                    caos_assert(op.argument >= 0);
+                    caos_assert(op.argument <= (int)auxStack.size());
+                }
                 for (int32_t i = 0; i < op.argument; i++) {
-                    valueStack.push_back(std::move(auxStack.back()));
+                    pushOnto(valueStack, std::move(auxStack.back()));
                     auxStack.pop_back();
                 }
                 break;
-            }
             case CAOS_OP_CMD_SAVE:
-                sync();
-                inHandler = true;
-                invoke<true>(s, dop.argument);
-                inHandler = false;
-                next = nip;
-                stateMayChange = true;
+                if (static_cast<uint32_t>(op.argument) < routeCount && routes[op.argument].setter)
+                    [[likely]] {
+                    const cmdRoute& route = routes[op.argument];
+                    if (route.setter == &s_VARx && writeVariableInPlace())
+                        break;
+                    call(route.setter, route.setterDelta);
+                } else {
+                    callLongWay(true, op.argument);
+                }
+                if (mustReturn()) {
+                    sync();
+                    return runEnd::checkState;
+                }
                 break;
             case CAOS_OP_YIELD:
                 if (!inst)
-                    timeslice -= dop.argument;
-                stateMayChange = true;
+                    timeslice -= op.argument;
+                if constexpr (kind == runKind::tick) {
+                    if (timeslice <= 0 && !inst) {
+                        sync();
+                        return runEnd::checkState;
+                    }
+                }
                 break;
-            case CAOS_OP_STACK_ROT: {
-                const decodedOp& op = dop;
-                caos_assert(op.argument >= 0);
-                caos_assert(op.argument < (int)valueStack.size());
-                size_t top = valueStack.size() - 1;
-                for (size_t i = 0; i < static_cast<size_t>(op.argument); i++)
-                    std::swap(valueStack[top - i], valueStack[top - i - 1]);
-                break;
-            }
             case CAOS_OP_CJMP:
                 if (popInt() != 0)
-                    jump(dop.argument);
+                    jump(op.argument);
                 break;
-            case CAOS_OP_JMP: jump(dop.argument); break;
+            case CAOS_OP_JMP: jump(op.argument); break;
             case CAOS_OP_DECJNZ: {
-                int32_t n = popInt();
-                if (n != 1) {
-                    jump(dop.argument);
-                    // CAOS ints wrap around.
-                    valueStack.emplace_back(std::in_place,
-                                            static_cast<int32_t>(static_cast<uint32_t>(n) - 1u));
-                }
-                break;
-            }
-            case CAOS_OP_GSUB:
-                callStack.push_back(callStackItem{std::move(valueStack), next});
-                valueStack.clear();
-                valueStack.reserve(valueStackReserve); // one allocation per call, not one per push
-                jump(dop.argument);
-                break;
-            case CAOS_OP_ENUMPOP: {
-                caosVar v = popValue();
-                if (v.isEmpty())
+                // The counter is replaced where it lies rather than popped and pushed again.
+                caosVar& counter = topValue();
+                int32_t n = counter.getInt();
+                if (n == 1 || static_cast<uint32_t>(op.argument) >= opCount) [[unlikely]] {
+                    valueStack.pop_back();
+                    if (n != 1)
+                        jump(op.argument);
                     break;
-                if (!v.hasAgent()) {
-                    dumpStack();
-                    throw caosException("Stack item type mismatch: " + v.dump());
                 }
-                targ = v.getAgentRef();
-                jump(dop.argument);
+                next = op.argument;
+                // CAOS ints wrap around.
+                counter.setInt(static_cast<int32_t>(static_cast<uint32_t>(n) - 1u));
                 break;
             }
-            default: throw creaturesException(fmt::format("Illegal opcode {}", dop.opcode));
+            default: next = execRareOp(s, op.opcode, op.argument, next); break;
             }
 
             if constexpr (kind == runKind::once) {
                 sync();
                 return runEnd::checkState;
             }
-            if (!stateMayChange) [[likely]]
-                continue;
-            if (currentscript.get() != &s || blocking) {
-                sync();
-                return runEnd::checkState;
-            }
-            if constexpr (kind == runKind::tick) {
-                if (stop_loop || (timeslice <= 0 && !inst)) {
-                    sync();
-                    return runEnd::checkState;
-                }
-            }
         }
-    } catch (caosException& e) {
+    } catch (...) {
+        runops = opLimit - left;
         if (!inHandler)
-            sync();
-        e.trace(held, op.traceindex);
+            nip = next;
+        throw;
+    }
+}
+
+// Runs the loop; a caosException learns the failing op's token, and any error of the
+// family stops the script before it goes on.
+template <caosVM::runKind kind, bool careful>
+caosVM::runEnd caosVM::run() {
+    // Holding the script keeps its ops alive when a handler stops it; linked ops never change.
+    std::shared_ptr<script> held = currentscript;
+    try {
+        return runLoop<kind, careful>(*held);
+    } catch (caosException& e) {
+        e.trace(held, held->getOp(cip).traceindex);
         stop();
         throw;
     } catch (creaturesException&) {
-        if (!inHandler)
-            sync();
         stop();
         throw;
     }
+}
+
+template <caosVM::runKind kind>
+caosVM::runEnd caosVM::run() {
+    const script& s = *currentscript;
+    bool fast =
+        trace <= 0 && static_cast<uint32_t>(nip) < s.ops.size() && s.ops.back().opcode() == CAOS_OP_STOP;
+    return fast ? run<kind, false>() : run<kind, true>();
 }
 
 void caosVM::step() {

@@ -8,8 +8,9 @@
 // error leaves it on the stack) and pops it. An expression stores its value with
 // `setResult` (the machine pushes it); a variable-valued expression pushes its variable's
 // value itself with `push`. A variable operand (SETV, ADDV...) is taken with a `varParam`,
-// whose destructor hands the changed value back to the setter the compiler runs next.
-// Preconditions are checked with `caos_assert` and agents with `valid_agent`
+// whose destructor hands the changed value back to the setter the compiler runs next;
+// when the variable is the last operand a handler takes, `varOperand` gives the same
+// effect in place. Preconditions are checked with `caos_assert` and agents with `valid_agent`
 // (caosException.h).
 #pragma once
 
@@ -164,6 +165,10 @@ public:
         requireParam();
         return valueStack.back().getCaosVar();
     }
+    /// The variable operand, when it is the last operand taken, changed where it lies: the
+    /// same effect as a `varParam` without the copy out and back. Nothing may be pushed
+    /// while the reference is held.
+    caosVar& varOperand() { return topValue(); }
     int32_t popInt() {
         int32_t v = topValue().getInt();
         valueStack.pop_back();
@@ -201,11 +206,27 @@ public:
         valueStack.pop_back();
         return v;
     }
-    void push(caosVar&& v) { valueStack.emplace_back(std::move(v)); }
-    void push(const caosVar& v) { valueStack.emplace_back(v); }
+    void push(caosVar&& v) {
+        makeRoom(valueStack);
+        valueStack.emplace_back(std::move(v));
+    }
+    void push(const caosVar& v) {
+        makeRoom(valueStack);
+        valueStack.emplace_back(v);
+    }
     /// The value an expression gives; the machine pushes it after the handler returns.
     void setResult(caosVar&& v) { result = std::move(v); }
     void setResult(const caosVar& v) { result = v; }
+
+    /// Makes room for one more element on one of the machine's stacks. The growth is out of
+    /// line, and afterwards the compiler knows the stack needs none, so pushes in handlers and
+    /// in the loop stay a few instructions long.
+    [[gnu::always_inline]] static void makeRoom(std::vector<StackItem>& stack) {
+        if (stack.data() + stack.capacity() == std::to_address(stack.end())) [[unlikely]]
+            growStack(stack);
+        if (stack.data() + stack.capacity() == std::to_address(stack.end()))
+            __builtin_unreachable();
+    }
 
 private:
     enum class runKind { once, tick, entire };
@@ -213,13 +234,26 @@ private:
 
     template <runKind kind>
     runEnd run();
+    template <runKind kind, bool careful>
+    runEnd run();
+    template <runKind kind, bool careful>
+    runEnd runLoop(const script& s);
     template <bool setter>
     void invoke(const script& s, int index);
     void traceOp(const script& s, caosOp op);
     [[noreturn]] void throwStackImbalance(int expected, size_t before) const;
     [[noreturn]] static void throwNoSuchCommand(int index);
     void execCond(int32_t argument);
+    /// Runs DIE, CONST, BYTESTR, STACK ROT, GSUB, ENUMPOP or an illegal op; gives the next op.
+    int32_t execRareOp(const script& s, int opcode, int32_t argument, int32_t next);
+    void validJump(const script& s, int32_t target) {
+        if (static_cast<uint32_t>(target) >= static_cast<uint32_t>(s.opCount())) [[unlikely]]
+            jumpTo(target);
+    }
+    bool readVariableInPlace();
+    bool writeVariableInPlace();
     [[noreturn]] static void throwNotEnoughParams();
+    static void growStack(std::vector<StackItem>& stack);
 
     std::unique_ptr<std::ostream> ownedOutput;
 };
@@ -229,7 +263,7 @@ private:
 class varParam {
 public:
     explicit varParam(caosVM& vm) : value(vm.popValue()), vm(vm) {}
-    ~varParam() { vm.valueStack.emplace_back(std::move(value)); }
+    ~varParam() { vm.push(std::move(value)); }
     varParam(const varParam&) = delete;
     varParam& operator=(const varParam&) = delete;
 
@@ -241,6 +275,11 @@ public:
 private:
     caosVM& vm;
 };
+
+/// The text OUTV and the debug output write for a number, the same in every locale: "%0.06f"
+/// for a float, "(%0.6f, %0.6f)" for a vector, plain decimal for an int; anything else is a
+/// parameter type mismatch.
+std::string caosNumberText(const caosVar& value);
 
 /// The event script a click message starts: 0 -> 1, 1 -> 2, 2 -> 0, and in C1/C2 8 -> 7.
 int scriptNumberForMessage(int message);

@@ -36,14 +36,15 @@ int32_t truncateToInt(float value) {
     return static_cast<int32_t>(t);
 }
 
-// The wrongCaosVarTypeException texts, one row per getter, indexed by the found alternative.
-// Every message is a literal, so the exception never has to copy it.
+// The wrongCaosVarTypeException texts, one row per getter, indexed by the found kind tag
+// (int, float, vector, null, string, agent). Every message is a literal, so the exception
+// never has to copy it.
 #define WRONG_TYPE(expected, found) "Wrong caosVar type: Expected " expected ", got " found
 #define WRONG_TYPE_ROW(expected)                                                                             \
     {                                                                                                        \
-        WRONG_TYPE(expected, "int"), WRONG_TYPE(expected, "float"), WRONG_TYPE(expected, "AgentRef"),        \
-            WRONG_TYPE(expected, "std::string"), WRONG_TYPE(expected, "nulltype_tag"),                       \
-            WRONG_TYPE(expected, "Vector<float>")                                                            \
+        WRONG_TYPE(expected, "int"), WRONG_TYPE(expected, "float"), WRONG_TYPE(expected, "Vector<float>"),   \
+            WRONG_TYPE(expected, "nulltype_tag"), WRONG_TYPE(expected, "std::string"),                       \
+            WRONG_TYPE(expected, "AgentRef")                                                                 \
     }
 
 constexpr const char* wrongInt[] = WRONG_TYPE_ROW("int");
@@ -51,63 +52,96 @@ constexpr const char* wrongFloat[] = WRONG_TYPE_ROW("float");
 constexpr const char* wrongString[] = WRONG_TYPE_ROW("std::string");
 constexpr const char* wrongAgent[] = WRONG_TYPE_ROW("AgentRef");
 constexpr const char* wrongVector[] = WRONG_TYPE_ROW("Vector<float>");
-
-[[noreturn]] void wrongType(const char* const (&row)[6], size_t found) {
-    throw wrongCaosVarTypeException(row[found]);
-}
 } // namespace
 
-caosVarType caosVar::getType() const {
-    static constexpr caosVarType codes[] = {CAOSINT, CAOSFLOAT, CAOSAGENT, CAOSSTR, CAOSNULL, CAOSVEC};
-    return codes[value.index()];
+void caosVar::constructFrom(const caosVar& other) {
+    switch (other.kind) {
+    case kString: new (&payload.s) std::string(other.payload.s); break;
+    case kAgent: new (&payload.a) AgentRef(other.payload.a); break;
+    case kBytes: new (&payload.b) bytestring(other.payload.b); break;
+    default: payload.bits = other.payload.bits; break;
+    }
+    // Set last: a copy that throws leaves nothing for the destructor to free.
+    kind = other.kind;
+}
+
+void caosVar::constructFrom(caosVar&& other) noexcept {
+    kind = other.kind;
+    switch (other.kind) {
+    case kString: new (&payload.s) std::string(std::move(other.payload.s)); break;
+    case kAgent: new (&payload.a) AgentRef(std::move(other.payload.a)); break;
+    case kBytes: new (&payload.b) bytestring(std::move(other.payload.b)); break;
+    default: payload.bits = other.payload.bits; break;
+    }
+}
+
+void caosVar::assignFrom(const caosVar& other) {
+    if (this == &other)
+        return;
+    if (kind == other.kind) {
+        switch (kind) {
+        case kString: payload.s = other.payload.s; return;
+        case kAgent: payload.a = other.payload.a; return;
+        case kBytes: payload.b = other.payload.b; return;
+        default: break;
+        }
+    }
+    // Copy first, so a copy that throws leaves this value as it was.
+    caosVar copy(other);
+    *this = std::move(copy);
+}
+
+void caosVar::assignFrom(caosVar&& other) noexcept {
+    if (this == &other)
+        return;
+    if (!isPlain())
+        destroy();
+    constructFrom(std::move(other));
+}
+
+void caosVar::destroy() noexcept {
+    switch (kind) {
+    case kString: payload.s.~basic_string(); break;
+    case kAgent: payload.a.~AgentRef(); break;
+    case kBytes: payload.b.~vector(); break;
+    default: break;
+    }
+    kind = kNull;
+}
+
+void caosVar::wrongType(kindTag expected) const {
+    const char* const* row = expected == kString ? wrongString : wrongVector;
+    throw wrongCaosVarTypeException(row[kind]);
 }
 
 int32_t caosVar::convertToInt() const {
-    if (auto* f = std::get_if<float>(&value))
-        return roundToCaosInt(*f);
-    if (auto* v = std::get_if<Vector<float>>(&value))
-        return truncateToInt(v->getMagnitude());
-    wrongType(wrongInt, value.index());
+    switch (kind) {
+    case kInt: return payload.i;
+    case kFloat: return roundToCaosInt(payload.f);
+    case kVector: return truncateToInt(payload.v.getMagnitude());
+    default: throw wrongCaosVarTypeException(wrongInt[kind]);
+    }
 }
 
-float caosVar::getFloat() const {
-    if (auto* f = std::get_if<float>(&value))
-        return *f;
-    if (auto* i = std::get_if<int32_t>(&value))
-        return static_cast<float>(*i);
-    if (auto* v = std::get_if<Vector<float>>(&value))
-        return v->getMagnitude();
-    wrongType(wrongFloat, value.index());
-}
-
-const std::string& caosVar::getString() const {
-    if (auto* s = std::get_if<std::string>(&value))
-        return *s;
-    wrongType(wrongString, value.index());
-}
-
-std::string& caosVar::getString() {
-    if (auto* s = std::get_if<std::string>(&value))
-        return *s;
-    wrongType(wrongString, value.index());
-}
-
-const Vector<float>& caosVar::getVector() const {
-    if (auto* v = std::get_if<Vector<float>>(&value))
-        return *v;
-    wrongType(wrongVector, value.index());
+float caosVar::convertToFloat() const {
+    switch (kind) {
+    case kFloat: return payload.f;
+    case kInt: return static_cast<float>(payload.i);
+    case kVector: return payload.v.getMagnitude();
+    default: throw wrongCaosVarTypeException(wrongFloat[kind]);
+    }
 }
 
 AgentRef caosVar::getAgentRef() const {
-    if (auto* a = std::get_if<AgentRef>(&value))
-        return *a;
-    if (auto* i = std::get_if<int32_t>(&value)) {
+    if (kind == kAgent)
+        return payload.a;
+    if (kind == kInt) {
         // C2 scripts use 0 for "no agent"; C1 and the c2e games do not.
-        if (engine.version == 2 && *i == 0)
+        if (engine.version == 2 && payload.i == 0)
             return AgentRef();
         throw wrongCaosVarTypeException("Wrong caosVar type: Expected agent, got int");
     }
-    wrongType(wrongAgent, value.index());
+    throw wrongCaosVarTypeException(wrongAgent[kind]);
 }
 
 std::shared_ptr<Agent> caosVar::getAgent() const {
@@ -116,20 +150,20 @@ std::shared_ptr<Agent> caosVar::getAgent() const {
 
 bool caosVar::operator==(const caosVar& other) const {
     if (hasInt() && other.hasInt())
-        return std::get<int32_t>(value) == std::get<int32_t>(other.value);
+        return payload.i == other.payload.i;
     if (hasDecimal() && other.hasDecimal())
         return getFloat() == other.getFloat();
     if (hasString() && other.hasString())
-        return std::get<std::string>(value) == std::get<std::string>(other.value);
+        return payload.s == other.payload.s;
     if (hasAgent() && other.hasAgent())
-        return std::get<AgentRef>(value) == std::get<AgentRef>(other.value);
+        return payload.a == other.payload.a;
     if (engine.version < 3) {
         // The old games compare agents with their unique ids.
         const caosVar* id = hasInt() ? this : (other.hasInt() ? &other : nullptr);
         const caosVar* agent = hasAgent() ? this : (other.hasAgent() ? &other : nullptr);
         if (id && agent) {
-            std::shared_ptr<Agent> named = world.lookupUniqueId(std::get<int32_t>(id->value));
-            return named == std::get<AgentRef>(agent->value).lock();
+            std::shared_ptr<Agent> named = world.lookupUniqueId(id->payload.i);
+            return named == agent->payload.a.lock();
         }
     }
     throw caosException("caosVar operator == couldn't compare " + dump() + "and " + other.dump());
@@ -139,7 +173,7 @@ bool caosVar::operator<(const caosVar& other) const {
     if (hasDecimal() && other.hasDecimal())
         return getFloat() < other.getFloat();
     if (hasString() && other.hasString())
-        return std::get<std::string>(value) < std::get<std::string>(other.value);
+        return payload.s < other.payload.s;
     throw caosException("caosVar operator < couldn't compare " + dump() + "and " + other.dump());
 }
 
@@ -147,7 +181,7 @@ bool caosVar::operator>(const caosVar& other) const {
     if (hasDecimal() && other.hasDecimal())
         return getFloat() > other.getFloat();
     if (hasString() && other.hasString())
-        return std::get<std::string>(other.value) < std::get<std::string>(value);
+        return other.payload.s < payload.s;
     throw caosException("caosVar operator > couldn't compare " + dump() + "and " + other.dump());
 }
 
@@ -174,15 +208,12 @@ std::string pointerText(const void* p) {
 } // namespace
 
 std::string caosVar::dump() const {
-    switch (value.index()) {
-    case 0: return fmt::format("Int {} ", std::get<int32_t>(value));
-    case 1: return fmt::format("Float {:f} ", std::get<float>(value));
-    case 2: return "Agent " + pointerText(std::get<AgentRef>(value).lock().get()) + " ";
-    case 3: return "String \"" + std::get<std::string>(value) + "\" ";
-    case 5: {
-        const auto& v = std::get<Vector<float>>(value);
-        return fmt::format("Vector ({:f}, {:f})", v.x, v.y);
-    }
+    switch (kind) {
+    case kInt: return fmt::format("Int {} ", payload.i);
+    case kFloat: return fmt::format("Float {:f} ", payload.f);
+    case kAgent: return "Agent " + pointerText(payload.a.lock().get()) + " ";
+    case kString: return "String \"" + payload.s + "\" ";
+    case kVector: return fmt::format("Vector ({:f}, {:f})", payload.v.x, payload.v.y);
     default: return "[bad caosVar!] ";
     }
 }
@@ -215,10 +246,10 @@ void StackItem::throwBadParam() {
 }
 
 std::string StackItem::dump() const {
-    if (!bytes)
+    if (!isBytestring())
         return value.dump();
     std::string out = "[ ";
-    for (unsigned char b : *bytes)
+    for (unsigned char b : value.payload.b)
         out += fmt::format("{} ", b);
     return out + "]";
 }

@@ -1,12 +1,28 @@
 // Dialect lookup by binary search over a constant sorted table.
 #include "dialect.h"
 
+#include "caosHandlers.h"
+
 #include <cstring>
+
+namespace {
+caosHandler handlerOrNull(int number) {
+    return number >= 1 && number <= caosDispatchCount ? caosHandlerFor(number) : nullptr;
+}
+} // namespace
 
 Dialect::Dialect(const cmdinfo* table, std::string name)
     : cmds(table), cmdcount(0), dialectName(std::move(name)) {
     while (cmds[cmdcount].key)
         cmdcount++;
+    cmdroutes.reserve(static_cast<size_t>(cmdcount));
+    for (int i = 0; i < cmdcount; i++) {
+        const cmdinfo& e = cmds[i];
+        bool checked = e.stackDelta < stackDeltaUnchecked - 1;
+        cmdroutes.push_back({checked ? handlerOrNull(e.dispatchNumber) : nullptr,
+                             checked ? handlerOrNull(e.setterNumber) : nullptr, e.stackDelta,
+                             e.stackDelta - 2});
+    }
 }
 
 namespace {

@@ -1,8 +1,12 @@
 // CAOS dialects: a name and a sorted table of command-info records.
 #pragma once
 
+#include "caosDispatch.h"
+
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// Argument and return kinds of command-table entries.
 enum cmdArgType : int {
@@ -39,6 +43,16 @@ struct cmdinfo {
     int cost;                   // time-slice units the compiler yields after the statement
 };
 
+/// An entry as the virtual machine calls it, resolved once from its dispatch numbers so
+/// that a call is one indirect call. A null handler sends the call the long way, through
+/// `dispatchCAOS`: its stack change is unchecked, or its number names no handler.
+struct cmdRoute {
+    caosHandler handler;
+    caosHandler setter;
+    int32_t delta;       // the entry's stack delta
+    int32_t setterDelta; // the same for a setter call: two less
+};
+
 class Dialect {
 public:
     /// The table must be sorted by key in byte order and end with an all-zero record.
@@ -48,6 +62,8 @@ public:
     const cmdinfo* find(std::string_view key) const;
     int cmdIndex(const cmdinfo* entry) const { return static_cast<int>(entry - cmds); }
     const cmdinfo& entry(int index) const { return cmds[index]; }
+    /// One per entry, in table order.
+    const cmdRoute* routes() const { return cmdroutes.data(); }
     int count() const { return cmdcount; }
     const cmdinfo* table() const { return cmds; }
     const std::string& getName() const { return dialectName; }
@@ -56,6 +72,7 @@ private:
     const cmdinfo* cmds;
     int cmdcount;
     std::string dialectName;
+    std::vector<cmdRoute> cmdroutes;
 };
 
 /// The dialect "c1", "c2", "c3", "cv" or "sm" (exact, lower case); null for any other name.

@@ -234,3 +234,80 @@ TEST(UniqueIds, EndsEvenWhenTheGeneratorsRangeIsFull) {
     EXPECT_EQ(world.newUniqueId(extra.get()), 32768);
     world.agentsByUniqueId.clear();
 }
+
+TEST(CaosVar, CopiesAndMovesBetweenEveryPairOfKinds) {
+    // Strings beyond the small-string size live on the heap, so a lost or doubled free shows
+    // under the address sanitizer.
+    auto agent = std::make_shared<Agent>(2, 1, 1);
+    caosVar null;
+    null.reset();
+    const std::vector<caosVar> values = {caosVar(7),
+                                         caosVar(2.5f),
+                                         caosVar(Vector<float>(1, 2)),
+                                         null,
+                                         caosVar(std::string(100, 'x')),
+                                         caosVar(AgentRef(agent.get()))};
+    for (const caosVar& a : values) {
+        for (const caosVar& b : values) {
+            caosVar copied = a;
+            copied = b;
+            EXPECT_EQ(copied.dump(), b.dump());
+            EXPECT_EQ(copied.getType(), b.getType());
+
+            caosVar moved = a;
+            caosVar source = b;
+            moved = std::move(source);
+            EXPECT_EQ(moved.dump(), b.dump());
+
+            caosVar constructed(std::move(moved));
+            EXPECT_EQ(constructed.dump(), b.dump());
+
+            caosVar x = a, y = b;
+            std::swap(x, y);
+            EXPECT_EQ(x.dump(), b.dump());
+            EXPECT_EQ(y.dump(), a.dump());
+
+            caosVar self = a;
+            const caosVar& alias = self;
+            self = alias;
+            EXPECT_EQ(self.dump(), a.dump());
+        }
+    }
+    // The agent alternative holds a reference, never the agent.
+    EXPECT_EQ(agent.use_count(), 1);
+}
+
+TEST(CaosVar, SettersReplaceWhateverWasHeld) {
+    caosVar v(std::string(50, 'y'));
+    v.setInt(3);
+    EXPECT_EQ(v.dump(), "Int 3 ");
+    v.setString("abc");
+    v.setString(v.getString()); // from itself
+    EXPECT_EQ(v.getString(), "abc");
+    v.setVector(Vector<float>(3, 4));
+    EXPECT_EQ(v.getInt(), 5);
+    v.setString(std::string(40, 'z'));
+    v.reset();
+    EXPECT_TRUE(v.isEmpty());
+    v.setFloat(-0.0f);
+    EXPECT_TRUE(v.hasFloat());
+    EXPECT_TRUE(std::signbit(v.getFloat()));
+}
+
+TEST(StackItem, ByteStringsCopyAndMoveWithTheirItems) {
+    std::vector<StackItem> stack;
+    stack.emplace_back(bytestring(30, 4));
+    stack.emplace_back(caosVar(std::string(60, 's')));
+    stack.emplace_back(caosVar(1));
+    std::vector<StackItem> copy = stack; // element copies
+    stack.reserve(stack.capacity() * 4); // element moves
+    std::swap(stack[0], stack[1]);
+    EXPECT_EQ(stack[1].getBytestring(), bytestring(30, 4));
+    EXPECT_EQ(stack[0].getCaosVar().getString(), std::string(60, 's'));
+    EXPECT_EQ(copy[0].getBytestring().size(), 30u);
+    EXPECT_THROW(copy[0].getCaosVar(), badParamException);
+    copy[0] = copy[2]; // a byte string replaced by a value
+    EXPECT_EQ(copy[0].getCaosVar().getInt(), 1);
+    copy[2] = stack[1]; // and the other way
+    EXPECT_TRUE(copy[2].isBytestring());
+}
