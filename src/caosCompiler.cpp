@@ -25,22 +25,21 @@
 
 namespace {
 
-constexpr uint32_t fourcc(const char (&word)[5]) {
+constexpr uint32_t packWord(const char* word) {
     return static_cast<uint32_t>(static_cast<unsigned char>(word[0])) |
            static_cast<uint32_t>(static_cast<unsigned char>(word[1])) << 8 |
            static_cast<uint32_t>(static_cast<unsigned char>(word[2])) << 16 |
            static_cast<uint32_t>(static_cast<unsigned char>(word[3])) << 24;
 }
 
+constexpr uint32_t fourcc(const char (&word)[5]) {
+    return packWord(word);
+}
+
 // Every word the statement loop treats itself has four letters, so one switch on the
 // packed word finds it; other words give 0.
 uint32_t statementWord(const std::string& word) {
-    if (word.size() != 4)
-        return 0;
-    return static_cast<uint32_t>(static_cast<unsigned char>(word[0])) |
-           static_cast<uint32_t>(static_cast<unsigned char>(word[1])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(word[2])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(word[3])) << 24;
+    return word.size() == 4 ? packWord(word.data()) : 0;
 }
 
 // C1 and C2 know VAR0-VAR9 and OBV0-OBV9, tolerate a stray ENDI and never yield inside
