@@ -49,8 +49,6 @@ std::regex wildcardToRegex(const std::string& wildcard) {
     return std::regex(pattern, std::regex::ECMAScript);
 }
 
-namespace {
-/// The names in a directory in byte order, so that nothing depends on the file system's order.
 std::vector<std::string> sortedNames(const fs::path& directory) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(directory))
@@ -58,7 +56,6 @@ std::vector<std::string> sortedNames(const fs::path& directory) {
     std::sort(names.begin(), names.end());
     return names;
 }
-} // namespace
 
 void cacheDirectoryListing(const fs::path& directory) {
     // In byte order, so that of two names differing only in case the same one wins every time.

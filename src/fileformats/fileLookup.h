@@ -12,6 +12,9 @@
 bool fileExists(const std::string& path);
 bool pathExists(const std::filesystem::path& path);
 
+/// The names of a directory's entries in byte order, so nothing depends on the file system's order.
+std::vector<std::string> sortedNames(const std::filesystem::path& directory);
+
 /// ASCII letters A-Z become a-z; every other byte stays.
 std::string toLowerCase(std::string text);
 /// The path with only its last component lower-cased.

@@ -6,6 +6,8 @@
 #include "support/runProgram.h"
 #include "support/tempDir.h"
 
+#include "fileformats/fileLookup.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,13 +25,8 @@ ProgramResult bundlespill(const TempDir& dir, std::vector<std::string> arguments
     return runProgram(BUNDLESPILL_PROGRAM, arguments, dir.path);
 }
 
-/// The names of a directory's entries in byte order.
 std::vector<std::string> listing(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return sortedNames(directory);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // bundlespill: unpacks a PRAY file into a directory named after it: PRAY source text listing every
 // block, one ".cos" file per script tag of the agent-like blocks and one data file per other block.
 #include "fileformats/prayFileReader.h"
+#include "fileformats/quoted.h"
 
 #include <algorithm>
 #include <array>
@@ -16,17 +17,6 @@ namespace {
 /// Block types written as "group" entries with their tags; every other block is written "inline".
 const std::array<const char*, 11> groupBlockTypes = {"AGNT", "DSAG", "MACH", "HAND", "LIVE", "MONK",
                                                      "EXPC", "DSEX", "SFAM", "EGGS", "DFAM"};
-
-/// The text between double quotes, with a backslash before every double quote and backslash in it.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
 
 /// A name from the file made into a plain file name: separators (and the zero byte, which would cut
 /// the name short) become "_", so that every written file lies directly in the output directory.

@@ -6,6 +6,7 @@
 // STEM being the file name without its extension. The room backgrounds of the first two
 // games (464 .spr or 928 .s16 tiles of 144 x 150 pixels) are joined into one picture first.
 // Failures are reported on the error stream with exit code 1.
+#include "fileformats/quoted.h"
 #include "fileformats/streams.h"
 #include "images/blkImage.h"
 #include "images/c16Image.h"
@@ -91,17 +92,6 @@ const uint8_t spritePalette[256][3] = {
 /// Whether the case-insensitive regular expression occurs anywhere in the text.
 bool matchesPattern(const std::string& text, const std::string& pattern) {
     return std::regex_search(text, std::regex(pattern, std::regex::ECMAScript | std::regex::icase));
-}
-
-/// The text between double quotes, with a backslash before every double quote and backslash.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
 }
 
 /// Joins the 144 x 150 tiles of an old room background: `tileRows` tiles high and 58 wide,

@@ -1,5 +1,6 @@
 // kitspill: prints the contents of a C1 or C2 COB agent package as a listing on standard output.
 #include "fileformats/cobFile.h"
+#include "fileformats/quoted.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,17 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-/// The path between double quotes, with a backslash before every double quote and backslash in it.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
 
 void listC2(std::unique_ptr<std::istream> in, const std::string& path) {
     fmt::print("cob2 file!\n");

@@ -1,0 +1,4 @@
+// The creature agent base.
+#include "creatures/CreatureAgent.h"
+
+CreatureAgent::~CreatureAgent() = default;
