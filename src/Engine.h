@@ -106,6 +106,27 @@ public:
     /// The user's documents folder; throws when there is no directory there.
     std::filesystem::path myDocumentsDirectory();
     void printVersion();
+    /// The C1 palette and the old games' word lists.
+    void loadClassicGameData();
+
+    /// One pass of the main loop: the backend's housekeeping, then a world update, drawing
+    /// and input when a tick is due, input alone otherwise. True when a tick was due.
+    bool runTick();
+    /// In fast-speed mode, with a backend without a clock, or once the clock has passed the
+    /// last tick by more than the world's tick interval.
+    bool tickDue();
+    /// One world update, with the audio update and the timing figures PACE and RACE.
+    void advanceWorld();
+    /// Draws when drawing is on or a single refresh was asked for.
+    void renderFrame();
+    /// Milliseconds until the next tick is due, never negative; the tick interval while the
+    /// world is paused.
+    int msUntilNextTick();
+    /// Reads the backend's input events and hands them on.
+    void pumpEvents();
+    /// Draws the world with the main camera into the backend's main render target and ends
+    /// the frame. Until the world can draw itself, the frame is only cleared.
+    void drawMainView();
 };
 
 /// The user's preferred interface languages, each cut to its language code ("en" of
