@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 
@@ -299,4 +300,26 @@ TEST_F(TickFixture, RunLoopWaitsATickIntervalBetweenPassesWhilePaused) {
     EXPECT_EQ(backend->delays, (std::vector<uint32_t>{50, 50, 50, 50, 50}));
     EXPECT_EQ(backend->target.frames, 1 + 5);
     EXPECT_EQ(audio->updates, 0);
+}
+
+TEST_F(TickFixture, PausedHeadlessLoopSleepsBetweenPasses) {
+    // The null backend has no clock, so every pass is due; while paused the loop must still
+    // wait a tick interval per pass rather than spin.
+    class CountingNullBackend : public NullBackend {
+    public:
+        int passes = 0;
+        void handleEvents() override {
+            if (++passes == 4)
+                engine.stoprequested = true;
+        }
+    };
+    auto null = std::make_shared<CountingNullBackend>();
+    engine.installBackend(null);
+    world.ticksPaused = true;
+    world.tickInterval = 20;
+    auto start = std::chrono::steady_clock::now();
+    null->run(0, nullptr);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(null->passes, 4);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(4 * 20));
 }
