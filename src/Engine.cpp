@@ -326,7 +326,10 @@ bool Engine::startUp() {
         }
     }
 
-    // A world without metarooms is refused here once the world has a map.
+    if (!norun && world.map.getMetaRoomCount() == 0) {
+        shutDown();
+        throw creaturesException("No metarooms found in given bootstrap directories or files");
+    }
 
     std::cout << "* Done startup." << std::endl;
 

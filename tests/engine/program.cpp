@@ -146,7 +146,26 @@ TEST_F(ProgramTest, NorunOnTheSampleWorldPrintsTheStartUpLinesInOrderAndExitsWit
     };
     EXPECT_EQ(progressLines(r.out), expected) << r.out;
     EXPECT_EQ(lines(r.out).back(), "Told not to run the world, so stopping now.");
+    // The sample world brings its own pointer and builds its map without a complaint.
+    EXPECT_EQ(r.err, "");
     EXPECT_TRUE(fs::is_directory(home.path / "Documents" / "My Games" / "Creatures 3"));
+}
+
+TEST_F(ProgramTest, SampleWorldBuildsItsMetaroomRoomsAndRoomTypes) {
+    std::string check = cos("check.cos", "DBG: OUTV MAPW\nDBG: OUTV MAPH\nDBG: OUTS BKDS 0\n"
+                                         "DBG: OUTS ERID 0\nDBG: OUTS MLOC 0\n"
+                                         "DBG: OUTV RTYP GRAP 100 100\nDBG: OUTV RTYP GRAP 800 200\n"
+                                         "DBG: OUTV RTYP GRAP 200 450\nDBG: OUTV RTYP GRAP 550 500\n"
+                                         "DBG: OUTV RTYP GRAP 900 450\nDBG: OUTV GMAP 2000 100\n");
+    ProgramResult r = runNorun({"-g", "c3", "-d", BRAMVEL_SAMPLE_WORLD, "-b",
+                                std::string(BRAMVEL_SAMPLE_WORLD) + "/Bootstrap/001 World", "-b", check});
+    EXPECT_EQ(r.err, "");
+    // Map size, both backgrounds, five rooms in one 1024 by 640 metaroom; house, loft,
+    // garden, pond and meadow have their own room types; nothing lies outside the metaroom.
+    EXPECT_NE(r.out.find("\n4096\n2048\nsample,sample_dusk\n0 1 2 3 4\n0 0 1024 640\n3\n1\n5\n8\n7\n-1\n"
+                         "* Done startup.\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(ProgramTest, GameTypeIsDetectedFromMarkerFiles) {
@@ -428,4 +447,20 @@ TEST_F(ProgramTest, WithoutNorunTheHeadlessEngineRunsUntilStopped) {
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFSIGNALED(*status));
     EXPECT_EQ(readBytes(program.output).find("Told not to run"), std::string::npos);
+}
+
+TEST_F(ProgramTest, WorldWithoutMetaroomIsRefused) {
+    std::string script = cos("nothing.cos", "DBG: OUTS \"no map here\"\n");
+    ProgramResult r = run({"-k", "null", "-g", "c3", "-d", BRAMVEL_SAMPLE_WORLD, "-b", script});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, fatal + "No metarooms found in given bootstrap directories or files\n");
+    EXPECT_NE(r.out.find("no map here\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("* Done startup."), std::string::npos);
+
+    // With the sample world's map script as well, the same world runs.
+    RunningProgram program({"-k", "null", "-o", "null", "-g", "c3", "-d", BRAMVEL_SAMPLE_WORLD, "-b",
+                            std::string(BRAMVEL_SAMPLE_WORLD) + "/Bootstrap/001 World", "-b", script},
+                           work.path);
+    EXPECT_TRUE(program.waitForOutput("* Done startup.\n", std::chrono::seconds(20)))
+        << readBytes(program.output);
 }
