@@ -5,19 +5,7 @@
 #include "support/imageWriters.h"
 #include "support/tempDir.h"
 
-#include <regex>
-
 namespace {
-
-/// Whether a run failed the check `condition` in `file`, followed by the line number.
-testing::AssertionResult failedCheck(const std::string& output, const std::string& condition,
-                                     const std::string& file = "caosVM_map.cpp") {
-    std::string expected = "### EXCEPTION: " + condition + " thrown from " + file + ":";
-    if (output.compare(0, expected.size(), expected) == 0 &&
-        std::regex_match(output.substr(expected.size()), std::regex("[0-9]+")))
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "got \"" << output << "\", expected \"" << expected << "<line>\"";
-}
 
 class CaosMap : public MapTest {
 protected:
