@@ -37,10 +37,11 @@ protected:
         return agent;
     }
 
-    /// Runs CAOS text with OWNR, TARG and _P1_ set; its output, or "### EXCEPTION: " and the
-    /// error.
+    /// Runs CAOS text with OWNR, TARG, _P1_ and _P2_ set; its output, or "### EXCEPTION: " and
+    /// the error.
     static std::string runAs(const std::string& text, const AgentRef& owner, const AgentRef& targ,
-                             const caosVar& p1 = caosVar(), const std::string& dialect = "c3") {
+                             const caosVar& p1 = caosVar(), const caosVar& p2 = caosVar(),
+                             const std::string& dialect = "c3") {
         std::ostringstream out;
         try {
             useDialect(dialect);
@@ -50,6 +51,7 @@ protected:
             caosVM vm{owner};
             vm.targ = targ;
             vm._p_[0] = p1;
+            vm._p_[1] = p2;
             vm.setOutputStream(&out);
             try {
                 vm.runEntirely(compiler.installer);

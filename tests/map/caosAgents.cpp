@@ -44,6 +44,7 @@ TEST_F(CaosAgents, eseeLooksFromTargWithoutAnOwner) {
     spawn(2, 1, 2, 20, 50, 1);
     // Without an owner NEXT leaves TARG empty.
     EXPECT_EQ(runAs("esee 0 0 0 outv wall next", AgentRef(), looker), "1");
+    EXPECT_EQ(runAs("esee 0 0 0 outv wall next", AgentRef(), looker, caosVar(), caosVar(), "c2"), "1");
     EXPECT_TRUE(failedAgent(runAs("esee 0 0 0 next", AgentRef(), AgentRef()), "seeing", "caosVM_flow.cpp"));
 }
 
@@ -135,7 +136,7 @@ TEST_F(CaosAgents, gridOutsideTheRoomSystemSaysSoAndGivesMinusOne) {
 TEST_F(CaosAgents, wallGivesTheSideTargLastHit) {
     auto targ = spawn(2, 1, 1, 50, 50, 3);
     EXPECT_EQ(runAs("outv wall", AgentRef(), targ), "3");
-    EXPECT_EQ(runAs("outv wall", AgentRef(), targ, caosVar(), "c2"), "3");
+    EXPECT_EQ(runAs("outv wall", AgentRef(), targ, caosVar(), caosVar(), "c2"), "3");
     EXPECT_TRUE(failedAgent(runAs("outv wall", AgentRef(), AgentRef()), "targ"));
 }
 
@@ -175,6 +176,24 @@ TEST_F(CaosAgents, emitFeedsTheRoomAtTheCornerEveryTick) {
                             "(0 <= caindex && caindex <= 19) || caindex == -1"));
     EXPECT_TRUE(failedAgent(runAs("emit 3 1", AgentRef(), AgentRef()), "targ"));
     EXPECT_EQ(targ->emitca_index, -1);
+}
+
+// The rates' worked example, fed by emitting agents: decay and gain in one room, and a level
+// spreading through a door of 50 into a room whose type diffuses it fully.
+TEST_F(CaosAgents, emittedAmountsDecayRiseAndSpreadInOneTick) {
+    auto decaying = spawn(2, 1, 1, 50, 50);
+    auto low = spawn(2, 1, 2, 60, 50);
+    auto high = spawn(2, 1, 3, 150, 50);
+    EXPECT_EQ(runAs("rtyp 0 1 rtyp 1 2 door 0 1 50 rate 1 3 0.5 0.1 0 rate 1 0 1 0 1 rate 2 0 1 0 0 "
+                    "prop 0 3 0.4 emit 3 0.8",
+                    AgentRef(), decaying),
+              "");
+    EXPECT_EQ(runAs("emit 0 0.1", AgentRef(), low), "");
+    EXPECT_EQ(runAs("emit 0 0.8", AgentRef(), high), "");
+    world.tick();
+    EXPECT_EQ(
+        runAs("outv prop 0 3 outs \" \" outv prop 0 0 outs \" \" outv prop 1 0", AgentRef(), AgentRef()),
+        "0.580000 0.400000 0.800000");
 }
 
 TEST_F(CaosAgents, altrAddsAndKeepsTheLevelWithinZeroToOne) {
