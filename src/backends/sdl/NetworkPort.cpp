@@ -18,9 +18,9 @@ namespace {
 
 constexpr std::string_view endOfRequest = "rscr\n";
 
-/// Milliseconds left until `deadline`, at least 0, as poll takes them.
+/// Milliseconds left until `deadline`, rounded up so that the wait does not end early; at least 0.
 int msLeft(steady_clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
     return left.count() > 0 ? int(left.count()) : 0;
 }
 

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Runs bramvel with the SDL backend in a real X window on Xvfb and takes a screenshot.
+
+Usage: screenshot.py <bramvel> <data directory> <output PNG>
+
+Xvfb keeps its screen in a file in XWD format (-fbdir), which this script reads: no
+screenshot tool is needed. The root window is white (-wr), so the engine's window is the
+part of the screen that is not white. The script checks that an 800 x 600 window appeared,
+writes it as a PNG file and stops the engine. Exit code 0 on success, 77 when Xvfb is
+missing (reported as skipped), 1 otherwise.
+"""
+
+import os
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+SCREEN_W, SCREEN_H = 1024, 768
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def free_display():
+    for number in range(90, 200):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
+            return number
+    fail("no free X display number")
+
+
+def read_xwd(path):
+    """The screen as rows of (r, g, b) tuples."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = struct.unpack(">25I", data[:100])
+    header_size, version, pixmap_format, depth, width, height = fields[:6]
+    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+    red_mask, green_mask, blue_mask = fields[14], fields[15], fields[16]
+    ncolors = fields[19]
+    if version != 7 or pixmap_format != 2 or bits_per_pixel != 32:
+        fail("unexpected XWD screen: version %d, format %d, %d bits" % (version, pixmap_format, bits_per_pixel))
+    offset = header_size + 12 * ncolors
+    order = "<" if byte_order == 0 else ">"
+
+    def channel(pixel, mask):
+        shift = (mask & -mask).bit_length() - 1
+        return (pixel & mask) >> shift
+
+    rows = []
+    for y in range(height):
+        line = data[offset + y * bytes_per_line: offset + y * bytes_per_line + 4 * width]
+        pixels = struct.unpack(order + "%dI" % width, line)
+        rows.append([(channel(p, red_mask), channel(p, green_mask), channel(p, blue_mask)) for p in pixels])
+    return rows
+
+
+def write_png(path, rows):
+    def chunk(kind, payload):
+        return struct.pack(">I", len(payload)) + kind + payload + struct.pack(">I", zlib.crc32(kind + payload))
+
+    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
+    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 1
+    program, data_dir, png = sys.argv[1:]
+    try:
+        subprocess.run(["Xvfb", "-help"], capture_output=True)
+    except FileNotFoundError:
+        print("Xvfb is not installed")
+        return 77
+
+    with tempfile.TemporaryDirectory(prefix="bramvel-xvfb-") as work:
+        display = free_display()
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
+                                 "-fbdir", work, "-wr", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        engine = None
+        try:
+            deadline = time.time() + 10
+            while not os.path.exists("/tmp/.X11-unix/X%d" % display):
+                if xvfb.poll() is not None or time.time() > deadline:
+                    fail("Xvfb did not start")
+                time.sleep(0.05)
+
+            env = dict(os.environ, DISPLAY=":%d" % display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
+                       HOME=work, LANG="C")
+            env.pop("XAUTHORITY", None)
+            log_path = os.path.join(work, "bramvel.log")
+            with open(log_path, "wb") as log:
+                engine = subprocess.Popen([program, "-k", "sdl", "-o", "null", "-d", data_dir], env=env, cwd=work,
+                                          stdout=log, stderr=subprocess.STDOUT)
+            deadline = time.time() + 30
+            while b"* Done startup." not in open(log_path, "rb").read():
+                if engine.poll() is not None or time.time() > deadline:
+                    fail("the engine did not start:\n" + open(log_path, "rb").read().decode(errors="replace"))
+                time.sleep(0.05)
+            # A few ticks, so that the window has been drawn and shown.
+            time.sleep(1.0)
+            if engine.poll() is not None:
+                fail("the engine stopped:\n" + open(log_path, "rb").read().decode(errors="replace"))
+
+            screen = read_xwd(os.path.join(work, "Xvfb_screen0"))
+            white = (255, 255, 255)
+            xs = [x for row in screen for x, pixel in enumerate(row) if pixel != white]
+            ys = [y for y, row in enumerate(screen) if any(pixel != white for pixel in row)]
+            if not xs:
+                fail("no window on the screen")
+            left, right, top, bottom = min(xs), max(xs) + 1, min(ys), max(ys) + 1
+            if (right - left, bottom - top) != (800, 600):
+                fail("the window covers %dx%d at (%d, %d), not 800x600" % (right - left, bottom - top, left, top))
+            window = [row[left:right] for row in screen[top:bottom]]
+            write_png(png, window)
+            print("window at (%d, %d); screenshot in %s" % (left, top, png))
+
+            engine.send_signal(signal.SIGTERM)
+            try:
+                engine.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                fail("the engine did not stop on SIGTERM")
+            engine = None
+        finally:
+            if engine is not None:
+                engine.kill()
+                engine.wait()
+            xvfb.terminate()
+            xvfb.wait()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
