@@ -189,6 +189,8 @@ TEST_F(ProgramTest, GameTypeIsDetectedFromMarkerFiles) {
         TempDir data("data");
         for (const char* marker : c.markers)
             writeBytes(data.path / marker, "");
+        // C1 cannot start without its palette; the other games do not read it.
+        writeBytes(data.path / "Palettes" / "palette.dta", std::string(768, '\0'));
         ProgramResult r = runNorun({"-d", data.path.string(), "-b", empty});
         std::string warning = std::string("Warning: No gametype specified, ") + c.message +
                               ", see --help if you need to specify one.";
@@ -311,10 +313,12 @@ TEST_F(ProgramTest, C1AndC2TakeOneBootstrapPathOnly) {
     EXPECT_EQ(r.err, fatal + "multiple bootstrap files provided in C1/C2 mode\n");
 
     // Anything but a ".cos" path is a saved world, which must exist and be a file; the
-    // extension is compared exactly.
+    // extension is compared exactly. C1 reads its palette before the bootstrap.
+    TempDir palette("palette");
+    writeBytes(palette.path / "Palettes" / "palette.dta", std::string(768, '\0'));
     for (const std::string& path :
          {work.path.string(), (work.path / "Eden.sfc").string(), cos("UPPER.COS", "")}) {
-        r = runNorun({"-g", "c1", "-d", BRAMVEL_SAMPLE_WORLD, "-b", path});
+        r = runNorun({"-g", "c1", "-d", BRAMVEL_SAMPLE_WORLD, "-d", palette.path.string(), "-b", path});
         EXPECT_EQ(r.exitCode, 1) << path;
         if (path.ends_with("UPPER.COS"))
             EXPECT_EQ(r.err.rfind(fatal, 0), 0u) << r.err;

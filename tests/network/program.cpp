@@ -68,7 +68,8 @@ struct RunningEngine {
         while (std::chrono::steady_clock::now() < end && running()) {
             std::smatch match;
             std::string out = text();
-            if (std::regex_search(out, match, announcement) && out.find("* Done startup.") != std::string::npos)
+            if (std::regex_search(out, match, announcement) &&
+                out.find("* Done startup.") != std::string::npos)
                 return std::stoi(match[1]);
             std::this_thread::sleep_for(10ms);
         }
@@ -135,7 +136,8 @@ TEST_F(SDLProgramTest, SilentClientIsDroppedAfterTheTimeLimitAndTheEngineGoesOn)
     EXPECT_EQ(got, "") << "closed unanswered";
     EXPECT_GE(took, 2500ms);
     EXPECT_LT(took, 10s);
-    EXPECT_NE(engine.text().find("Warning: no complete CAOS request within"), std::string::npos) << engine.text();
+    EXPECT_NE(engine.text().find("Warning: no complete CAOS request within"), std::string::npos)
+        << engine.text();
 
     EXPECT_EQ(request(port, "outs \"after\"\nrscr\n"), "after");
     EXPECT_TRUE(engine.running());
