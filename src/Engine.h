@@ -20,6 +20,8 @@ public:
     /// Two-letter language code for catalogues and word lists.
     std::string language = "en";
     std::string gamename;
+    /// The names of the render and audio backends the engine starts (MODU).
+    std::string preferredbackend, preferredaudiobackend;
 
     /// EAME variables: they live for the whole run and are never saved.
     std::map<caosVar, caosVar, caosVarCompare> eamevariables;
