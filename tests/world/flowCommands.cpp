@@ -30,6 +30,9 @@ TEST_F(WorldCommandTest, EnumVisitsMatchingAgentsOldestFirstAndLeavesTargAtOwnr)
             << c.classifier;
     // Every agent, the owner among them, newest last.
     EXPECT_EQ(runOnWorld("enum 0 0 0 outv ov00 outs \" \" next", owner.get()), "1 2 9 3 100 ");
+    // The same in the old games.
+    useGame("c1");
+    EXPECT_EQ(runOnWorld("enum 2 0 0 outv obv0 next outv obv0", owner.get()), "123100");
 }
 
 TEST_F(WorldCommandTest, EnumSkipsKilledAgents) {
@@ -87,6 +90,7 @@ TEST_F(WorldCommandTest, CallChecksOwnerAndScriptNumber) {
 TEST_F(WorldCommandTest, CaosRunsTextAndReturnsItsOutput) {
     auto owner = spawn(2, 1, 1);
     owner->object_variables[2] = caosVar(42);
+    spawn(3, 1, 1)->object_variables[0] = caosVar(9);
     expectOutputs(
         {
             {"outs caos 0 0 0 0 \"outs \\\"hi\\\"\" 0 0 va00", "hi"},
@@ -94,6 +98,10 @@ TEST_F(WorldCommandTest, CaosRunsTextAndReturnsItsOutput) {
             // Inline copies the script variables; the caller does not see changes to them.
             {"setv va05 4 outs caos 1 0 0 0 \"outv va05 setv va05 9\" 0 0 va00 outv va05", "44"},
             {"setv va05 4 outs caos 0 0 0 0 \"outv va05\" 0 0 va00", "0"},
+            // Inline also passes TARG on.
+            {"enum 3 0 0 outs caos 1 0 0 0 \"outv ov00\" 0 0 va00 next", "9"},
+            // Without it TARG is empty there.
+            {"enum 3 0 0 outs caos 0 0 0 0 \"outv ov00\" 0 0 va00 next", "###"},
             // State transfer passes OWNR on.
             {"outs caos 0 1 0 0 \"outv mv02\" 0 0 va00", "42"},
             // The report variable keeps its value when nothing fails.
