@@ -1,6 +1,7 @@
-// Flow-control commands: the block delimiters the compiler emits, REPS and RETN, the
+// Flow-control commands: the block delimiters the compiler emits, REPS, RETN, the
 // enumerations, CALL and the CAOS expression.
 #include "Agent.h"
+#include "Perception.h"
 #include "World.h"
 #include "agentOperands.h"
 #include "caosCompiler.h"
@@ -10,34 +11,44 @@
 #include <sstream>
 
 namespace {
-caosVar nullValue() {
-    caosVar v;
-    v.reset();
-    return v;
-}
 
-/// The classifier operands of the enumerations, checked in the order they are taken.
 struct classifier {
     int32_t family, genus, species;
-
-    explicit classifier(caosVM& vm) {
-        species = vm.popInt();
-        caos_assert(species >= 0);
-        caos_assert(species <= 65535);
-        genus = vm.popInt();
-        caos_assert(genus >= 0);
-        caos_assert(genus <= 255);
-        family = vm.popInt();
-        caos_assert(family >= 0);
-        caos_assert(family <= 255);
-    }
-
-    /// 0 matches anything.
-    bool matches(const Agent& a) const {
-        return (family == 0 || family == a.family) && (genus == 0 || genus == a.genus) &&
-               (species == 0 || species == a.species);
-    }
 };
+
+/// Takes species, genus and family, checking each as it is taken.
+classifier popClassifier(caosVM& vm) {
+    int32_t species = vm.popInt();
+    caos_assert(species >= 0);
+    caos_assert(species <= 65535);
+    int32_t genus = vm.popInt();
+    caos_assert(genus >= 0);
+    caos_assert(genus <= 255);
+    int32_t family = vm.popInt();
+    caos_assert(family >= 0);
+    caos_assert(family <= 255);
+    return classifier{family, genus, species};
+}
+
+bool matches(const classifier& c, const Agent& a) {
+    return (c.family == 0 || c.family == a.family) && (c.genus == 0 || c.genus == a.genus) &&
+           (c.species == 0 || c.species == a.species);
+}
+
+/// The agent an enumeration looks from: OWNR, or TARG in a script without an owner.
+AgentRef enumerationSubject(caosVM& vm) {
+    return vm.owner ? vm.owner : vm.targ;
+}
+
+/// Leaves the null that ends the loop, then the agents; ENUMPOP takes them last first.
+void pushEnumeration(caosVM& vm, const std::vector<std::shared_ptr<Agent>>& agents) {
+    caosVar end;
+    end.reset();
+    vm.push(std::move(end));
+    for (const std::shared_ptr<Agent>& agent : agents)
+        vm.push(caosVar(AgentRef(agent)));
+}
+
 } // namespace
 
 /// REPS: leaves count + 1 for the loop's DECJNZ, which stops when it takes 1.
@@ -72,9 +83,32 @@ void c_EVER(caosVM&) {}
 void c_GSUB(caosVM&) {}
 void c_SUBR(caosVM&) {}
 
-/// NEXT: the end of an enumeration's body; TARG is OWNR again before the next agent.
+/// NEXT: runs before every ENUMPOP, so each visit, and the code after the loop, starts with
+/// TARG as OWNR.
 void c_NEXT(caosVM& vm) {
-    vm.setTarg(vm.owner);
+    vm.targ = vm.owner;
+}
+
+/// ESEE family genus species: the matching agents that OWNR (or TARG) can see.
+void c_ESEE(caosVM& vm) {
+    classifier c = popClassifier(vm);
+    AgentRef seeing = enumerationSubject(vm);
+    valid_agent(seeing);
+    pushEnumeration(vm, visibleAgents(*seeing.lock(), c.family, c.genus, c.species));
+}
+
+/// ETCH family genus species: the matching agents that touch OWNR (or TARG).
+void c_ETCH(caosVM& vm) {
+    classifier c = popClassifier(vm);
+    AgentRef touching = enumerationSubject(vm);
+    valid_agent(touching);
+    std::shared_ptr<Agent> toucher = touching.lock();
+    std::vector<std::shared_ptr<Agent>> found;
+    for (const std::shared_ptr<Agent>& agent : world.agents) {
+        if (agent && agent != toucher && matches(c, *agent) && agentsTouching(*toucher, *agent))
+            found.push_back(agent);
+    }
+    pushEnumeration(vm, found);
 }
 
 // The enumerations leave a null and then the agents to visit; ENUMPOP takes them from the
@@ -82,19 +116,20 @@ void c_NEXT(caosVM& vm) {
 
 /// ENUM: every agent of the classifier, in the order of the world's agent list.
 void c_ENUM(caosVM& vm) {
-    classifier wanted(vm);
-    vm.push(nullValue());
-    for (const std::shared_ptr<Agent>& a : world.agents) {
-        if (a && wanted.matches(*a))
-            vm.push(caosVar(AgentRef(a)));
+    classifier c = popClassifier(vm);
+    std::vector<std::shared_ptr<Agent>> found;
+    for (const std::shared_ptr<Agent>& agent : world.agents) {
+        if (agent && matches(c, *agent))
+            found.push_back(agent);
     }
+    pushEnumeration(vm, found);
 }
 
 /// ECON: no agents are connected in this engine, so the body never runs.
 void c_ECON(caosVM& vm) {
     AgentRef agent = vm.popAgent();
     valid_agent(agent);
-    vm.push(nullValue());
+    pushEnumeration(vm, {});
 }
 
 /// CALL: runs an event script of OWNR on a machine of its own; the caller waits on the
