@@ -94,8 +94,8 @@ void Engine::handleKeyDown(int key) {
 
     const caosVar& debugKeys = gameVariable("engine_debug_keys");
     if (debugKeys.hasInt() && debugKeys.getInt() == 1 && backend->keyDown(keyShift)) {
-        // Page Up and Page Down step through the metarooms with the main camera, which
-        // arrives with the world's view.
+        // Page Up and Page Down will step the main camera through the metarooms once the
+        // engine has one.
         if (key == keyInsert)
             world.showDebugMap = !world.showDebugMap;
     }
@@ -191,6 +191,6 @@ void Engine::scrollFromKeys() {
     };
     accelerate(scrollvelocity[0], left, right);
     accelerate(scrollvelocity[1], up, down);
-    // The main camera, which arrives with the world's view, moves by the whole pixels of the
-    // velocity here.
+    // The engine has no main camera yet; when it has, the camera moves here by the velocity
+    // truncated to whole pixels, whenever the velocity is not 0.
 }
