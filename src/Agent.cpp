@@ -129,7 +129,11 @@ void Agent::tick() {
     if (paused)
         return;
 
-    // TODO(map): emit into the room's cellular automaton channel `emitca_index`.
+    // EMIT: what the agent gives off goes into the room at its top-left corner.
+    if (emitca_index >= 0 && emitca_index < Room::caCount && emitca_amount != 0.0f) {
+        if (std::shared_ptr<Room> room = world.map.roomAt(x, y))
+            room->caIncoming[static_cast<size_t>(emitca_index)] += emitca_amount;
+    }
     if (rotatable() && spritesperrotation != 0 && numberrotations > 1) {
         if (auto* first = dynamic_cast<SpritePart*>(part(0))) {
             const float turn =
