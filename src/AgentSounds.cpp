@@ -3,6 +3,7 @@
 #include "Agent.h"
 
 #include "Camera.h"
+#include "CompoundPart.h"
 #include "Engine.h"
 #include "Map.h"
 #include "MetaRoom.h"
@@ -17,9 +18,11 @@
 namespace {
 /// An agent is as large as its first part; one without parts has no size.
 void agentSize(Agent& agent, int32_t& width, int32_t& height) {
-    // TODO(parts): the size of the agent's first part once parts have a size.
-    (void)agent;
     width = height = 0;
+    if (CompoundPart* first = agent.part(0)) {
+        width = first->getWidth();
+        height = first->getHeight();
+    }
 }
 
 /// The centre of the main camera's view, the halves taken as unsigned integers.

@@ -2,6 +2,7 @@
 #include "Camera.h"
 
 #include "Agent.h"
+#include "CompoundPart.h"
 #include "Engine.h"
 #include "Map.h"
 #include "MetaRoom.h"
@@ -91,8 +92,11 @@ void Camera::updateTracking() {
     std::shared_ptr<Agent> agent = trackedAgent.lock();
     if (!agent)
         return;
-    // TODO(parts): centre on the agent's first part once parts have a size.
-    const int32_t partWidth = 0, partHeight = 0;
+    int32_t partWidth = 0, partHeight = 0;
+    if (CompoundPart* first = agent->part(0)) {
+        partWidth = first->getWidth();
+        partHeight = first->getHeight();
+    }
     moveToGlobal(static_cast<int32_t>(agent->x) + partWidth / 2 - getWidth() / 2,
                  static_cast<int32_t>(agent->y) + partHeight / 2 - getHeight() / 2);
 }

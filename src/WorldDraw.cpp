@@ -10,6 +10,7 @@
 #include "backends/Backend.h"
 #include "fileformats/creaturesException.h"
 #include "images/creaturesImage.h"
+#include "renderable.h"
 
 namespace {
 constexpr uint32_t currentRoomColour = 0xFF00FFCC;
@@ -86,8 +87,17 @@ void World::drawWorld(Camera& camera, RenderTarget& target) {
         return;
     drawBackground(*m, background, cx, cy, target);
 
+    const bool mainCamera = dynamic_cast<MainCamera*>(&camera) != nullptr;
     const int32_t wrapWidth = static_cast<int32_t>(m->width);
-    // TODO(parts): draw the render set here once parts exist.
+    for (renderable* r : renderSet) {
+        if (!mainCamera && !r->showOnRemoteCameras())
+            continue;
+        r->render(&target, -cx, -cy);
+        if (m->wraps) {
+            r->render(&target, -cx + wrapWidth, -cy);
+            r->render(&target, -cx - wrapWidth, -cy);
+        }
+    }
 
     if (showDebugMap) {
         std::shared_ptr<Room> pointed;

@@ -133,6 +133,29 @@ TEST_F(CameraTest, TrackingAGoneAgentStoresItAndDoesNotMove) {
     EXPECT_EQ(engine.camera->y, 0);
 }
 
+TEST_F(CameraTest, TrackingCentresTheViewOnTheFirstPart) {
+    engine.camera->setMetaRoom(addMetaRoom(0, 0, 2000, 1000));
+    const int32_t other = addMetaRoom(3000, 0, 2000, 1000);
+    auto agent = simple(1000, 500);
+    engine.camera->trackAgent(AgentRef(agent), 1);
+    // The 50 by 40 part's centre at the view's centre.
+    EXPECT_EQ(engine.camera->x, 1000 + 25 - 400);
+    EXPECT_EQ(engine.camera->y, 500 + 20 - 300);
+
+    // The main camera is not ticked: it stays where tracking began.
+    agent->x = 3500;
+    ticks(1);
+    EXPECT_EQ(engine.camera->x, 625);
+    // A part camera is, and follows the agent into another metaroom.
+    PartCamera remote(200, 100);
+    remote.trackAgent(AgentRef(agent), 0);
+    agent->x = 4000;
+    remote.tick();
+    EXPECT_EQ(remote.metaroomId, other);
+    EXPECT_EQ(remote.x, 4000 + 25 - 100);
+    EXPECT_EQ(remote.y, 500 + 20 - 50);
+}
+
 TEST_F(CameraTest, TheMachinesCameraFallsBackToTheMainCamera) {
     caosVM vm{AgentRef()};
     EXPECT_EQ(vm.getCamera(), engine.camera);

@@ -21,7 +21,7 @@ protected:
 
     static std::vector<Tile> tiles(const RecordingTarget& target) {
         std::vector<Tile> found;
-        for (const DrawCall& call : target.of(DrawCall::image)) {
+        for (const DrawCall& call : target.images()) {
             EXPECT_TRUE(call.background);
             found.emplace_back(call.frame, call.x, call.y);
         }
@@ -32,7 +32,7 @@ protected:
     static std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t, uint32_t>>
     lines(const RecordingTarget& t) {
         std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t, uint32_t>> found;
-        for (const DrawCall& call : t.of(DrawCall::line))
+        for (const DrawCall& call : callsOf(t, DrawCall::line))
             found.emplace_back(call.x, call.y, call.x2, call.y2, call.colour);
         return found;
     }
@@ -195,6 +195,74 @@ TEST_F(DrawTest, TheDebugMapOutlinesThePointedRoomItsNeighboursAndTheRest) {
 TEST_F(DrawTest, TheMainViewIsDrawnIntoTheWindow) {
     engine.camera->setMetaRoom(addTiledMetaRoom());
     world.drawMainView();
-    EXPECT_EQ(backend->target.of(DrawCall::image).size(), 18u);
-    EXPECT_EQ(backend->target.calls.back().kind, DrawCall::done);
+    EXPECT_EQ(backend->mainTarget.images().size(), 18u);
+    EXPECT_EQ(backend->mainTarget.calls.back().kind, DrawCall::done);
+}
+
+TEST_F(DrawTest, PartsAreDrawnBackToFrontOverTheBackground) {
+    PartCamera camera(600, 300);
+    const int32_t id = addTiledMetaRoom();
+    camera.setMetaRoom(id);
+    camera.moveTo(100, 50);
+    auto front = simple(300, 100, 3000);
+    auto back = simple(200, 100, 100);
+    auto middle = simple(250, 100, 2000);
+    RecordingTarget target(600, 300);
+    world.drawWorld(camera, target);
+
+    std::vector<DrawCall> images = target.images();
+    ASSERT_EQ(images.size(), 18u + 3u);
+    for (size_t i = 0; i < 18; i++)
+        EXPECT_TRUE(images[i].background);
+    std::vector<int32_t> xs;
+    for (size_t i = 18; i < images.size(); i++) {
+        EXPECT_FALSE(images[i].background);
+        EXPECT_EQ(images[i].y, 50);
+        xs.push_back(images[i].x);
+    }
+    EXPECT_EQ(xs, (std::vector<int32_t>{100, 150, 200}));
+    EXPECT_EQ(target.calls.back().kind, DrawCall::done);
+
+    // A new plane re-sorts the agent.
+    back->setZOrder(5000);
+    target.calls.clear();
+    world.drawWorld(camera, target);
+    images = target.images();
+    xs.clear();
+    for (size_t i = 18; i < images.size(); i++)
+        xs.push_back(images[i].x);
+    EXPECT_EQ(xs, (std::vector<int32_t>{150, 200, 100}));
+}
+
+TEST_F(DrawTest, CameraShyAgentsAreMissingFromPartCameras) {
+    engine.camera->setMetaRoom(addTiledMetaRoom());
+    auto shy = simple(150, 100);
+    shy->attr |= Agent::attrCameraShy;
+    auto bold = simple(300, 100);
+
+    PartCamera remote(600, 300);
+    remote.setMetaRoom(engine.camera->metaroomId);
+    RecordingTarget target(600, 300);
+    world.drawWorld(remote, target);
+    ASSERT_EQ(target.images().size(), 18u + 1u);
+    EXPECT_EQ(target.images().back().x, 200);
+
+    world.drawWorld(*engine.camera, backend->mainTarget);
+    EXPECT_EQ(backend->mainTarget.images().size(), 18u + 2u);
+}
+
+TEST_F(DrawTest, InAWrappingMetaroomPartsAreDrawnAtBothCopies) {
+    PartCamera camera(600, 300);
+    camera.setMetaRoom(addTiledMetaRoom(true));
+    camera.moveTo(600, 50);
+    auto agent = simple(120, 100);
+    RecordingTarget target(600, 300);
+    world.drawWorld(camera, target);
+    std::vector<DrawCall> images = target.images();
+    ASSERT_EQ(images.size(), 24u + 3u);
+    // At the camera's offset, a metaroom's width to the right (the copy past the right
+    // edge, which this view shows) and to the left.
+    EXPECT_EQ(images[24].x, 120 - 600);
+    EXPECT_EQ(images[25].x, 120 - 600 + 600);
+    EXPECT_EQ(images[26].x, 120 - 600 - 600);
 }

@@ -123,6 +123,21 @@ TEST_F(SoundTest, AControlledSoundIsMutedFarFromTheViewAndFollowsTheAgentNearIt)
     EXPECT_EQ(next->getState(), AudioSource::stopped);
 }
 
+TEST_F(SoundTest, AnAgentsSoundIsPlacedAtTheCentreOfItsFirstPart) {
+    // The view is (1000, 1000) to (1800, 1600); the agent is 50 by 40.
+    auto agent = simple(400, 1100, 300);
+    std::shared_ptr<AudioSource> source = agent->playAudio("hum", true, false);
+    EXPECT_TRUE(source->isMuted()); // right edge 550 left of the view
+    agent->x = 500;
+    ticks(1);
+    EXPECT_FALSE(source->isMuted()); // right edge 450 left of the view
+    float x, y, plane;
+    source->getPos(x, y, plane);
+    EXPECT_FLOAT_EQ(x, 525);
+    EXPECT_FLOAT_EQ(y, 1120);
+    EXPECT_FLOAT_EQ(plane, 300);
+}
+
 TEST_F(SoundTest, OutsideEveryMetaroomASoundIsPlacedWithoutMuting) {
     auto agent = spawn(2, 1, 1);
     agent->x = -20000;

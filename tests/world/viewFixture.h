@@ -1,13 +1,17 @@
-// The view tests' fixture: a render target that records what is drawn, a backend around it,
-// an audio backend whose sources play until stopped, and metarooms made in code.
+// The view tests' fixture: a backend whose window records what is drawn, an audio backend
+// whose sources play until stopped, and metarooms made in code.
 #pragma once
 
 #include "Camera.h"
+#include "CompoundAgent.h"
 #include "Map.h"
 #include "MetaRoom.h"
+#include "SimpleAgent.h"
 #include "backends/null/NullAudioBackend.h"
-#include "backends/null/NullBackend.h"
 #include "images/creaturesImage.h"
+#include "support/imageWriters.h"
+#include "support/recordingTarget.h"
+#include "support/tempDir.h"
 #include "worldFixture.h"
 
 #include <memory>
@@ -17,64 +21,18 @@
 
 namespace worldtest {
 
-/// One call made on a `RecordingTarget`.
-struct DrawCall {
-    enum Kind { clear, image, line, done } kind;
-    explicit DrawCall(Kind kind) : kind(kind) {}
-    std::string name;
-    unsigned frame = 0;
-    int32_t x = 0, y = 0, x2 = 0, y2 = 0;
-    uint32_t colour = 0;
-    bool background = false;
-};
+using testsupport::DrawCall;
+using testsupport::RecordingBackend;
+using testsupport::RecordingTarget;
 
-/// Records every drawing call in order.
-class RecordingTarget : public RenderTarget {
-public:
-    RecordingTarget(uint32_t width = 800, uint32_t height = 600) : width(width), height(height) {}
-    std::vector<DrawCall> calls;
-    uint32_t width, height;
-
-    void renderImage(std::shared_ptr<creaturesImage> image, unsigned frame, int32_t x, int32_t y, bool,
-                     uint8_t, bool, bool background) override {
-        DrawCall call(DrawCall::image);
-        call.name = image->getName();
-        call.frame = frame;
-        call.x = x;
-        call.y = y;
-        call.background = background;
-        calls.push_back(call);
-    }
-    void renderLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) override {
-        DrawCall call(DrawCall::line);
-        call.x = x1;
-        call.y = y1;
-        call.x2 = x2;
-        call.y2 = y2;
-        call.colour = colour;
-        calls.push_back(call);
-    }
-    void blitRenderTarget(RenderTarget*, int32_t, int32_t, int32_t, int32_t) override {}
-    uint32_t getWidth() const override { return width; }
-    uint32_t getHeight() const override { return height; }
-    void renderClear() override { calls.emplace_back(DrawCall::clear); }
-    void renderDone() override { calls.emplace_back(DrawCall::done); }
-
-    std::vector<DrawCall> of(DrawCall::Kind kind) const {
-        std::vector<DrawCall> found;
-        for (const DrawCall& call : calls)
-            if (call.kind == kind)
-                found.push_back(call);
-        return found;
-    }
-};
-
-/// A headless backend whose window is a recording target.
-class RecordingBackend : public NullBackend {
-public:
-    RecordingTarget target;
-    RenderTarget* getMainRenderTarget() override { return &target; }
-};
+/// The calls of one kind made on the target, in order.
+inline std::vector<DrawCall> callsOf(const RecordingTarget& target, DrawCall::Kind kind) {
+    std::vector<DrawCall> found;
+    for (const DrawCall& call : target.calls)
+        if (call.kind == kind)
+            found.push_back(call);
+    return found;
+}
 
 /// A silent source that reports playing from `play` until `stop`.
 class PlayingSource : public NullAudioSource {
@@ -111,9 +69,11 @@ class ViewTest : public WorldTest {
 protected:
     std::shared_ptr<RecordingBackend> backend = std::make_shared<RecordingBackend>();
     std::shared_ptr<RecordingAudio> audio = std::make_shared<RecordingAudio>();
+    testsupport::TempDir data{"view"};
 
     void SetUp() override {
         WorldTest::SetUp();
+        world.dataDirectories = {data.path};
         engine.backend = backend;
         engine.audio = audio;
         engine.camera = std::make_shared<MainCamera>();
@@ -136,6 +96,25 @@ protected:
         auto m = std::make_unique<MetaRoom>(x, y, width, height, background ? background->getName() : "",
                                             background, wraps);
         return world.map.addMetaRoom(std::move(m));
+    }
+
+    /// "Images/<name>.c16" with `frames` opaque frames of one size.
+    void writeSprite(const std::string& name, unsigned frames, uint16_t width, uint16_t height) {
+        std::vector<testsupport::Frame16> list(
+            frames,
+            testsupport::Frame16{width, height, std::vector<uint16_t>(size_t(width) * height, 0x1234)});
+        testsupport::writeFile(data.path / "Images" / (name + ".c16"), testsupport::c16File(list));
+    }
+
+    /// A simple agent of a 50 by 40 sprite at (x, y) in the plane.
+    std::shared_ptr<SimpleAgent> simple(float x, float y, int32_t plane = 0) {
+        if (!std::filesystem::exists(data.path / "Images/box.c16"))
+            writeSprite("box", 4, 50, 40);
+        auto agent = std::make_shared<SimpleAgent>(2, 1, 1, plane, "box", 0);
+        agent->finishInit();
+        agent->x = x;
+        agent->y = y;
+        return agent;
     }
 
     /// An image of `frames` frames of one size, 16-bit, every pixel 1.
