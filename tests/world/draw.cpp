@@ -266,3 +266,30 @@ TEST_F(DrawTest, InAWrappingMetaroomPartsAreDrawnAtBothCopies) {
     EXPECT_EQ(images[25].x, 120 - 600 + 600);
     EXPECT_EQ(images[26].x, 120 - 600 - 600);
 }
+
+TEST_F(DrawTest, TilesTheBackgroundHasNoFrameForAreLeftOut) {
+    struct Case {
+        const char* name;
+        unsigned frames;
+        uint16_t width, height;
+        size_t drawn;
+    };
+    const Case cases[] = {
+        {"short", 10, 100, 100, 10}, // 18 tiles in the grid, frames for 10 of them
+        {"huge", 1, 700, 400, 0},    // one tile larger than the metaroom: no whole tile
+        {"empty", 0, 100, 100, 0},
+        {"flat", 18, 100, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PartCamera camera(600, 300);
+        camera.setMetaRoom(addMetaRoom(100, 50, 600, 300, false, image(c.name, c.frames, c.width, c.height)));
+        RecordingTarget target(600, 300);
+        world.drawWorld(camera, target);
+        std::vector<DrawCall> images = target.images();
+        ASSERT_EQ(images.size(), c.drawn);
+        for (const DrawCall& call : images)
+            EXPECT_LT(call.frame, c.frames);
+        EXPECT_EQ(target.calls.back().kind, DrawCall::done);
+    }
+}
