@@ -1,10 +1,15 @@
 // The engine object: game type, settings and everything the world reads of the platform.
 #pragma once
 
+#include "Camera.h"
 #include "caosVar.h"
 
 #include <map>
+#include <memory>
 #include <string>
+
+class AudioBackend;
+class Backend;
 
 class Engine {
 public:
@@ -32,6 +37,13 @@ public:
     bool displayrefresh = false;
     /// Ends the main loop when set.
     bool stoprequested = false;
+
+    /// The installed render backend; null before start-up.
+    std::shared_ptr<Backend> backend;
+    /// The installed audio backend; never null after start-up.
+    std::shared_ptr<AudioBackend> audio;
+    /// The view in the window, alive for the whole run.
+    std::shared_ptr<MainCamera> camera = std::make_shared<MainCamera>();
 };
 
 extern Engine engine;
