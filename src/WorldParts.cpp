@@ -44,7 +44,8 @@ CompoundPart* World::partAt(unsigned int x, unsigned int y, bool obeyTransparenc
     const MetaRoom* metaroom = map.metaRoomAt(x, y);
     for (CompoundPart* part : partsFrontToBack) {
         Agent* agent = part->getParent();
-        // TODO(pointer): pass over the parts of the hand once the world has one.
+        if (agent == hand)
+            continue;
 
         const int64_t dx = offsetFrom(x, agent->x), dy = offsetFrom(y, agent->y);
         const int64_t width = part->getWidth(), height = part->getHeight();

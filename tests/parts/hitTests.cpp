@@ -114,3 +114,12 @@ TEST_F(PartsTest, InAWrappingMetaroomAPartAtTheRightEdgeIsFoundPastTheLeftEdge) 
     world.map.metarooms.front()->wraps = false;
     EXPECT_EQ(world.partAt(3, 104, true, false), nullptr);
 }
+
+TEST_F(PartsTest, ThePointersOwnPartsAreNeverFound) {
+    auto behind = simple(10, 100, 100);
+    auto pointer = simple(9000, 100, 100);
+    world.hand = pointer.get();
+    EXPECT_EQ(world.partAt(105, 105, true, false), behind->part(0));
+    world.hand = nullptr;
+    EXPECT_EQ(world.partAt(105, 105, true, false), pointer->part(0));
+}

@@ -38,6 +38,7 @@ protected:
         world.setFocus(nullptr);
         world.focusPartId = 0;
         world.map.reset();
+        world.hand = nullptr;
         WorldTest::TearDown();
         engine.bmpsprites = false;
     }
