@@ -126,3 +126,21 @@ TEST_F(PartsTest, PartsAreNotAnimatedWhileTheAgentIsPaused) {
     agent->tick();
     EXPECT_EQ(part->getCurrentSprite(), 3u);
 }
+
+TEST_F(PartsTest, TheSavedWorldConstructorMakesNoPart) {
+    auto agent = std::make_shared<CompoundAgent>("spr", 3, 7);
+    EXPECT_EQ(agent->family, 0);
+    EXPECT_EQ(agent->genus, 0);
+    EXPECT_EQ(agent->species, 0);
+    EXPECT_EQ(agent->zorder, 0);
+    EXPECT_TRUE(agent->parts.empty());
+    EXPECT_EQ(agent->part(0), nullptr);
+    EXPECT_EQ(agent->spritefile, "spr");
+    EXPECT_EQ(agent->firstimage, 3u);
+    EXPECT_EQ(agent->imagecount, 7u);
+    for (const auto& spot : agent->hotspots)
+        EXPECT_EQ(spot.left, -1);
+    for (const auto& function : agent->hotspotfunctions)
+        EXPECT_EQ(function.hotspot, -1);
+    EXPECT_TRUE(world.renderSet.empty());
+}
