@@ -116,3 +116,28 @@ TEST_F(CameraPartTest, ItsCameraFollowsTheAgentItTracks) {
     EXPECT_EQ(part->camera->x, 505);
     EXPECT_EQ(part->camera->y, 329);
 }
+
+TEST_F(CameraPartTest, AnAgentKilledByADrawingErrorLeavesTheWalkIntact) {
+    writeSprite("small", 2);
+    auto victim = simple(0);
+    auto* sprite = dynamic_cast<SpritePart*>(victim->part(0));
+    sprite->setPose(5);
+    testing::internal::CaptureStderr();
+    sprite->changeSprite("small", 0); // pose 5 does not fit: frame 5 stays, beyond the file
+    auto after = simple(50, 0, 0, 7);
+    world.autoKill = true;
+    std::weak_ptr<Agent> watch = victim;
+    victim.reset();
+
+    MainCamera camera;
+    world.drawWorld(camera, backend->mainTarget);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("was autokilled due to: pose to be rendered 5"), std::string::npos) << err;
+    EXPECT_FALSE(watch.expired());
+    bool drawnAfter = false;
+    for (const DrawCall& call : backend->mainTarget.images())
+        drawnAfter |= call.picture->getName() == "spr" && call.frame == 7;
+    EXPECT_TRUE(drawnAfter) << "the walk went on past the killed agent";
+    world.tick();
+    EXPECT_TRUE(watch.expired());
+}
