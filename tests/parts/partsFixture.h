@@ -37,6 +37,8 @@ protected:
     void TearDown() override {
         world.setFocus(nullptr);
         world.focusPartId = 0;
+        world.map.reset();
+        world.hand = nullptr;
         WorldTest::TearDown();
         engine.bmpsprites = false;
     }
