@@ -4,6 +4,7 @@
 #include "Agent.h"
 #include "Engine.h"
 #include "caosHandlers.h"
+#include "creatures/CreatureAgent.h"
 #include "dialect.h"
 
 #include <array>
@@ -109,6 +110,13 @@ bool caosVM::fireScript(std::shared_ptr<script> s, bool noInterrupt, Agent* send
     from = caosVar(AgentRef(sender));
     timeslice = 1;
     return true;
+}
+
+CreatureAgent* caosVM::targCreature() {
+    valid_agent(targ);
+    CreatureAgent* c = dynamic_cast<CreatureAgent*>(targ.get());
+    caos_assert(c);
+    return c;
 }
 
 bool caosVM::isBlocking() {

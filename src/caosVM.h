@@ -26,6 +26,7 @@
 
 class Agent;
 class Camera;
+class CreatureAgent;
 
 /// A condition that keeps a machine waiting (OVER, WAIT, APPR). The machine owns it
 /// and asks it before every op; the first false answer deletes it.
@@ -122,6 +123,9 @@ public:
         _p_[1] = p2;
     }
     void setTarg(const AgentRef& a) { targ = a; }
+    /// The creature TARG is: an empty TARG is an invalid agent, any other agent fails the
+    /// check "c".
+    CreatureAgent* targCreature();
     /// Asks the blocking condition; one that no longer blocks is deleted.
     bool isBlocking();
     /// Installs a blocking condition for the running script (throws without an owner or

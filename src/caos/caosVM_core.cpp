@@ -1,8 +1,10 @@
-// Core language commands: output, the EAME variables, script headings, version queries and
-// tokens.
+// Core language commands: output, the GAME and EAME variables, script headings, version
+// queries, the data directories, tokens and the engine switches.
 #include "Engine.h"
+#include "World.h"
 #include "caosVM.h"
 
+#include <filesystem>
 #include <fmt/format.h>
 #include <iostream>
 #include <ostream>
@@ -59,6 +61,38 @@ void c_OUTX(caosVM& vm) {
         }
     }
     *vm.outputstream << out << '"';
+}
+
+// GAME: the world's variables by name, compared byte by byte; reading a missing one creates
+// it as 0.
+
+void v_GAME(caosVM& vm) {
+    std::string name = vm.popString();
+    vm.push(world.variables[name]);
+}
+
+void s_GAME(caosVM& vm) {
+    std::string name = vm.popString();
+    caosVar value = vm.popValue();
+    world.variables[name] = std::move(value);
+}
+
+/// DELG: a name that is not there is no error.
+void c_DELG(caosVM& vm) {
+    world.variables.erase(vm.popString());
+}
+
+/// GAME of C2: reads as 0 and forgets what is stored into it.
+void v_GAME_c2(caosVM& vm) {
+    vm.popValue();
+    vm.popValue();
+    vm.push(caosVar(int32_t(0)));
+}
+
+void s_GAME_c2(caosVM& vm) {
+    vm.popValue();
+    vm.popValue();
+    vm.popValue();
 }
 
 // EAME: the engine's variables, keyed by any value; reading a missing one creates it as 0.
@@ -137,4 +171,29 @@ void v_TOKN(caosVM& vm) {
     for (int i = 3; i >= 0; i--)
         value = (value << 8) | static_cast<unsigned char>(token[static_cast<size_t>(i)]);
     vm.setResult(caosVar(static_cast<int32_t>(value)));
+}
+
+/// XENG DDIR: every data directory made absolute, one a line, the user's own last.
+void v_XENG_DDIR(caosVM& vm) {
+    std::string text;
+    for (const std::filesystem::path& directory : world.dataDirectories)
+        text += std::filesystem::absolute(directory).string() + "\n";
+    vm.setResult(caosVar(std::move(text)));
+}
+
+/// WOLF: toggles the engine switches of the second mask's bits, then reports those of the
+/// first mask's bits that are on: 1 drawing every tick, 2 fast speed, 4 drawing once at
+/// the end of the next tick, 8 autokill.
+void v_WOLF(caosVM& vm) {
+    int32_t toggle = vm.popInt();
+    int32_t mask = vm.popInt();
+    bool* switches[] = {&engine.displayrendering, &engine.fastspeed, &engine.displayrefresh, &world.autoKill};
+    int32_t result = 0;
+    for (int bit = 0; bit < 4; bit++) {
+        if (toggle & (1 << bit))
+            *switches[bit] = !*switches[bit];
+        if ((mask & (1 << bit)) && *switches[bit])
+            result |= 1 << bit;
+    }
+    vm.setResult(caosVar(result));
 }

@@ -1,9 +1,14 @@
-// Flow-control commands: the block delimiters the compiler emits, REPS, RETN and the
-// enumerations of what an agent sees and touches.
+// Flow-control commands: the block delimiters the compiler emits, REPS, RETN, the
+// enumerations, CALL and the CAOS expression.
 #include "Agent.h"
 #include "Perception.h"
 #include "World.h"
+#include "agentOperands.h"
+#include "caosCompiler.h"
 #include "caosVM.h"
+
+#include <exception>
+#include <sstream>
 
 namespace {
 
@@ -104,4 +109,109 @@ void c_ETCH(caosVM& vm) {
             found.push_back(agent);
     }
     pushEnumeration(vm, found);
+}
+
+// The enumerations leave a null and then the agents to visit; ENUMPOP takes them from the
+// top, so they are visited in the reverse of the order they are pushed here.
+
+/// ENUM: every agent of the classifier, in the order of the world's agent list.
+void c_ENUM(caosVM& vm) {
+    classifier c = popClassifier(vm);
+    std::vector<std::shared_ptr<Agent>> found;
+    for (const std::shared_ptr<Agent>& agent : world.agents) {
+        if (agent && matches(c, *agent))
+            found.push_back(agent);
+    }
+    pushEnumeration(vm, found);
+}
+
+/// ECON: no agents are connected in this engine, so the body never runs.
+void c_ECON(caosVM& vm) {
+    AgentRef agent = vm.popAgent();
+    valid_agent(agent);
+    pushEnumeration(vm, {});
+}
+
+/// CALL: runs an event script of OWNR on a machine of its own; the caller waits on the
+/// owner's machine stack until it ends.
+void c_CALL(caosVM& vm) {
+    caosVar p2 = vm.popValue();
+    caosVar p1 = vm.popValue();
+    int32_t script_no = vm.popInt();
+    std::shared_ptr<Agent> owner = liveOwner(vm);
+    caos_assert(script_no >= 0 && script_no < 65536);
+
+    std::shared_ptr<script> s = owner->findScript(static_cast<uint16_t>(script_no));
+    if (!s)
+        return;
+    caosVM* callee = world.takeVM(owner.get());
+    callee->trace = vm.trace;
+    callee->fireScript(s, false);
+    callee->inst = vm.inst;
+    callee->setParams(p1, p2);
+    owner->pushVM(callee);
+    vm.stop_loop = true;
+}
+
+namespace {
+/// Hands a borrowed machine back to the world's pool however the handler ends.
+class pooledVM {
+public:
+    pooledVM() : machine(world.takeVM(nullptr)) {}
+    ~pooledVM() { world.returnVM(machine); }
+    pooledVM(const pooledVM&) = delete;
+    pooledVM& operator=(const pooledVM&) = delete;
+    caosVM* operator->() const { return machine; }
+
+private:
+    caosVM* machine;
+};
+} // namespace
+
+/// CAOS: compiles the text and runs it on a machine of its own; the result is what it wrote.
+/// Nothing comes back to the caller but the output and, after a failure, the report.
+void v_CAOS(caosVM& vm) {
+    varParam report(vm);
+    int32_t catches = vm.popInt();
+    int32_t throws = vm.popInt();
+    std::string commands = vm.popString();
+    caosVar p2 = vm.popValue();
+    caosVar p1 = vm.popValue();
+    int32_t stateTransfer = vm.popInt();
+    int32_t inlined = vm.popInt();
+
+    caosCompiler compiler("c3", "CAOS command");
+    pooledVM runner;
+    if (inlined) {
+        runner->targ = vm.targ;
+        runner->_it_ = vm._it_;
+        runner->part = vm.part;
+        runner->owner = vm.owner;
+    }
+    if (stateTransfer)
+        runner->owner = vm.owner;
+    runner->setParams(p1, p2);
+
+    std::ostringstream out;
+    try {
+        std::istringstream in(commands);
+        compiler.parse(in);
+        if (inlined && vm.currentscript) {
+            for (int n = 0; n < 100; n++)
+                runner->var[compiler.installer->mapVA(n)] = vm.var[vm.currentscript->mapVA(n)];
+        }
+        compiler.installScripts();
+        // The stream is lent: FILE OOPE or OCLO in the text only detach it.
+        runner->setOutputStream(&out);
+        runner->runEntirely(compiler.installer);
+        runner->setOutputStream(nullptr);
+    } catch (std::exception& e) {
+        runner->setOutputStream(nullptr);
+        if (throws && !catches)
+            throw;
+        *report = caosVar(std::string(e.what()));
+        vm.setResult(caosVar(std::string("###")));
+        return;
+    }
+    vm.setResult(caosVar(out.str()));
 }

@@ -1,7 +1,11 @@
 // Variables and assignment, arithmetic, mathematics, random numbers and strings.
+#include "Agent.h"
 #include "Engine.h"
 #include "Random.h"
+#include "World.h"
+#include "agentOperands.h"
 #include "caosVM.h"
+#include "creatures/CreatureAgent.h"
 
 #include <algorithm>
 #include <charconv>
@@ -139,6 +143,149 @@ void c_SETA(caosVM& vm) {
 void c_SETS(caosVM& vm) {
     std::string text = vm.popString();
     vm.varOperand() = caosVar(std::move(text));
+}
+
+// Agent variables. The numbered ones take the number the compiler placed after their
+// operands; the agent is checked before the number is looked at.
+
+/// OVxx (and OBVx): a variable of TARG.
+void v_OVxx(caosVM& vm) {
+    std::shared_ptr<Agent> targ = liveTarg(vm);
+    int32_t index = vm.popInt();
+    checkVariableIndex(index);
+    vm.push(targ->object_variables[index]);
+}
+
+void s_OBVx(caosVM& vm) {
+    std::shared_ptr<Agent> targ = liveTarg(vm);
+    int32_t index = vm.popInt();
+    checkVariableIndex(index);
+    targ->object_variables[index] = vm.popValue();
+}
+
+/// MVxx: a variable of OWNR.
+void v_MVxx(caosVM& vm) {
+    std::shared_ptr<Agent> owner = liveOwner(vm);
+    int32_t index = vm.popInt();
+    checkVariableIndex(index);
+    vm.push(owner->object_variables[index]);
+}
+
+void s_MVxx(caosVM& vm) {
+    std::shared_ptr<Agent> owner = liveOwner(vm);
+    int32_t index = vm.popInt();
+    checkVariableIndex(index);
+    owner->object_variables[index] = vm.popValue();
+}
+
+namespace {
+// AVAR's operands: the index is checked before the agent.
+std::shared_ptr<Agent> avarAgent(caosVM& vm, int32_t& index) {
+    index = vm.popInt();
+    AgentRef agent = vm.popAgent();
+    checkVariableIndex(index);
+    return liveAgent(agent);
+}
+} // namespace
+
+/// AVAR: a numbered variable of any agent.
+void v_AVAR(caosVM& vm) {
+    int32_t index;
+    std::shared_ptr<Agent> agent = avarAgent(vm, index);
+    vm.push(agent->object_variables[index]);
+}
+
+void s_AVAR(caosVM& vm) {
+    int32_t index;
+    std::shared_ptr<Agent> agent = avarAgent(vm, index);
+    agent->object_variables[index] = vm.popValue();
+}
+
+// Named variables: reading or writing a key that is not there creates it as int 0.
+
+void v_NAME(caosVM& vm) {
+    std::shared_ptr<Agent> targ = liveTarg(vm);
+    caosVar key = vm.popValue();
+    vm.push(targ->name_variables[key]);
+}
+
+void s_NAME(caosVM& vm) {
+    std::shared_ptr<Agent> targ = liveTarg(vm);
+    caosVar key = vm.popValue();
+    targ->name_variables[key] = vm.popValue();
+}
+
+void v_MAME(caosVM& vm) {
+    std::shared_ptr<Agent> owner = liveOwner(vm);
+    caosVar key = vm.popValue();
+    vm.push(owner->name_variables[key]);
+}
+
+void s_MAME(caosVM& vm) {
+    std::shared_ptr<Agent> owner = liveOwner(vm);
+    caosVar key = vm.popValue();
+    owner->name_variables[key] = vm.popValue();
+}
+
+/// DELN: a key TARG does not have is no error.
+void c_DELN(caosVM& vm) {
+    caosVar key = vm.popValue();
+    std::shared_ptr<Agent> targ = liveTarg(vm);
+    targ->name_variables.erase(key);
+}
+
+/// NAMN: the key after the variable's in TARG's named variables; the empty string starts
+/// and ends the walk.
+void c_NAMN(caosVM& vm) {
+    caosVar& previous = vm.varOperand();
+    std::shared_ptr<Agent> targ = liveTarg(vm);
+    auto& names = targ->name_variables;
+    auto i = names.begin();
+    if (!(previous.hasString() && previous.getString().empty())) {
+        i = names.find(previous);
+        caos_assert(i != targ->name_variables.end());
+        ++i;
+    }
+    previous = i == names.end() ? caosVar(std::string()) : i->first;
+}
+
+/// GAMN: the GAME variable name after the given one; the empty string starts and ends.
+void v_GAMN(caosVM& vm) {
+    std::string previous = vm.popString();
+    auto i = world.variables.begin();
+    if (!previous.empty()) {
+        i = world.variables.find(previous);
+        caos_assert(i != world.variables.end());
+        ++i;
+    }
+    vm.setResult(caosVar(i == world.variables.end() ? std::string() : i->first));
+}
+
+/// TYPE: 0 int, 1 float, 2 string; for agents -1 none, then by the agent's exact class,
+/// 7 for a creature and -2 for any other class.
+void v_TYPE(caosVM& vm) {
+    caosVar value = vm.popValue();
+    caos_assert(!value.isEmpty());
+    int32_t type;
+    switch (value.getType()) {
+    case CAOSINT: type = 0; break;
+    case CAOSFLOAT: type = 1; break;
+    case CAOSSTR: type = 2; break;
+    case CAOSAGENT: {
+        std::shared_ptr<Agent> agent = value.getAgentRef().lock();
+        if (!agent)
+            type = -1;
+        // TODO(agents): SimpleAgent 3, PointerAgent 4, CompoundAgent 5 and Vehicle 6, by
+        // exact class, once those classes exist.
+        else if (dynamic_cast<CreatureAgent*>(agent.get()))
+            type = 7;
+        else
+            type = -2;
+        break;
+    }
+    default: throw creaturesException("caosVar confused us terribly in TYPE");
+    }
+    vm.setResult(caosVar(type));
 }
 
 // Arithmetic.
