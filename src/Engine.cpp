@@ -425,8 +425,5 @@ void Engine::pumpEvents() {
 }
 
 void Engine::drawMainView() {
-    // The world's drawing with the main camera takes the place of the clearing.
-    RenderTarget* target = backend->getMainRenderTarget();
-    target->renderClear();
-    target->renderDone();
+    world.drawMainView();
 }

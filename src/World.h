@@ -169,8 +169,9 @@ public:
     /// empty name, and for a missing clip in C1/C2; the c2e games throw for a missing clip.
     std::shared_ptr<AudioSource> playAudio(const std::string& name, AgentRef agent, bool controlled,
                                            bool loop, bool followCamera);
-    /// Draws the camera's view into the target, back to front: background tiles, parts,
-    /// port wires, the debug map. A camera without a metaroom is moved to the first one.
+    /// Draws the camera's view into the target, back to front: background tiles, parts, the
+    /// debug map. A camera without a metaroom is moved to the first one; a map without any
+    /// throws, and a metaroom without a background leaves the target cleared and unfinished.
     void drawWorld(Camera& camera, RenderTarget& target);
     /// Draws the main camera into the backend's main render target.
     void drawMainView();

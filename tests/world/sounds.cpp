@@ -336,3 +336,17 @@ TEST_F(SoundTest, NewC2eAgentsGetTheDefaultVoice) {
     auto old = spawn(2, 1, 1);
     EXPECT_FALSE(old->voice);
 }
+
+TEST_F(SoundTest, TheNullAudioBackendFindsClipsInTheDataDirectories) {
+    engine.audio = std::make_shared<NullAudioBackend>();
+    std::filesystem::create_directories(data.path / "Sounds");
+    std::ofstream(data.path / "Sounds" / "beep.wav") << "RIFF";
+    auto agent = simple(1200, 1200);
+    std::shared_ptr<AudioSource> beep = agent->playAudio("beep", true, true);
+    ASSERT_TRUE(beep);
+    EXPECT_EQ(agent->sound, beep);
+    EXPECT_TRUE(beep->isLooping());
+    EXPECT_THROW(agent->playAudio("honk", true, false), creaturesException);
+    useGame("c2");
+    EXPECT_EQ(agent->playAudio("honk", true, false), nullptr);
+}
