@@ -410,8 +410,5 @@ int Engine::msUntilNextTick() {
 }
 
 void Engine::drawMainView() {
-    // The world's drawing with the main camera takes the place of the clearing.
-    RenderTarget* target = backend->getMainRenderTarget();
-    target->renderClear();
-    target->renderDone();
+    world.drawMainView();
 }

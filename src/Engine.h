@@ -1,6 +1,7 @@
 // The engine object: game type, settings, backends, start-up and everything the world reads of the platform.
 #pragma once
 
+#include "Camera.h"
 #include "backends/BackendEvent.h"
 #include "caosVar.h"
 
@@ -65,6 +66,8 @@ public:
     std::shared_ptr<Backend> backend;
     /// The installed audio backend; never null after start-up.
     std::shared_ptr<AudioBackend> audio;
+    /// The view in the window, alive for the whole run.
+    std::shared_ptr<MainCamera> camera = std::make_shared<MainCamera>();
     /// The vocabulary word list of the old games.
     std::vector<std::string> wordlist;
 
@@ -147,8 +150,7 @@ public:
     void scrollFromKeys();
     /// Keyboard scrolling speed in pixels per tick, horizontal and vertical; kept between ticks.
     std::array<float, 2> scrollvelocity{};
-    /// Draws the world with the main camera into the backend's main render target and ends
-    /// the frame. Until the world can draw itself, the frame is only cleared.
+    /// Draws the world with the main camera into the backend's main render target.
     void drawMainView();
 };
 

@@ -1,7 +1,9 @@
 // The engine's input: the event pump, one handler per kind of event, and scrolling with held keys.
 #include "Agent.h"
+#include "CompoundPart.h"
 #include "Engine.h"
 #include "Map.h"
+#include "MetaRoom.h"
 #include "World.h"
 #include "backends/Backend.h"
 #include "fileformats/encoding.h"
@@ -68,6 +70,15 @@ caosVar& gameVariable(const char* name) {
     return entry->second;
 }
 
+/// The part that has the keyboard focus, when it can take keys.
+CompoundPart* focusedPart() {
+    std::shared_ptr<Agent> agent = world.focusAgent.lock();
+    if (!agent)
+        return nullptr;
+    CompoundPart* part = agent->part(unsigned(world.focusPartId));
+    return part && part->canGainFocus() ? part : nullptr;
+}
+
 } // namespace
 
 void Engine::pumpEvents() {
@@ -94,11 +105,19 @@ void Engine::handleKeyDown(int key) {
 
     const caosVar& debugKeys = gameVariable("engine_debug_keys");
     if (debugKeys.hasInt() && debugKeys.getInt() == 1 && backend->keyDown(keyShift)) {
-        // Page Up and Page Down will step the main camera through the metarooms once the
-        // engine has one.
-        if (key == keyInsert)
+        MetaRoom* shown = camera->getMetaRoom();
+        int32_t id = camera->metaroomId;
+        if (key == keyPageUp && shown && size_t(id) + 1 != world.map.getMetaRoomCount() &&
+            world.map.getMetaRoom(id + 1))
+            camera->setMetaRoom(id + 1);
+        else if (key == keyPageDown && shown && id != 0 && world.map.getMetaRoom(id - 1))
+            camera->setMetaRoom(id - 1);
+        else if (key == keyInsert)
             world.showDebugMap = !world.showDebugMap;
     }
+
+    if (CompoundPart* part = focusedPart())
+        part->handleRawKey(key & 0xff);
 
     queueInputEvent(73, maskKeyDown, caosVar(int32_t(key)), caosVar(int32_t(0)));
 }
@@ -126,6 +145,9 @@ void Engine::handleTextInput(const std::string& text) {
     unsigned char ch = static_cast<unsigned char>(converted[0]);
     if (!isPrintableCp1252(ch))
         return;
+
+    if (CompoundPart* part = focusedPart())
+        part->handleTranslatedChar(ch);
 
     // Characters 128 to 255 reach scripts as -128 to -1, as the games hand them over.
     queueInputEvent(79, maskCharacter, caosVar(int32_t(int8_t(ch))), caosVar(int32_t(0)));
@@ -191,6 +213,6 @@ void Engine::scrollFromKeys() {
     };
     accelerate(scrollvelocity[0], left, right);
     accelerate(scrollvelocity[1], up, down);
-    // The engine has no main camera yet; when it has, the camera moves here by the velocity
-    // truncated to whole pixels, whenever the velocity is not 0.
+    if (scrollvelocity[0] != 0 || scrollvelocity[1] != 0)
+        camera->moveTo(camera->x + int32_t(scrollvelocity[0]), camera->y + int32_t(scrollvelocity[1]));
 }

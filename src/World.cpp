@@ -42,6 +42,7 @@ World::World()
 
 World::~World() {
     releaseAll(agents);
+    killedDuringWalk.clear();
     vmPool.clear();
 }
 
@@ -75,19 +76,13 @@ void World::guardedStep(const char* what, Step&& step) {
 }
 
 void World::tick() {
+    killedDuringWalk.clear();
     if (quitRequested) {
         releaseAll(agents);
         engine.stoprequested = true;
     }
 
-    // TODO(audio): give the audio backend the main camera's centre as the listener, and move
-    // or mute the uncontrolled sounds by it, once the engine has its camera and audio backend.
-    for (auto it = uncontrolledSounds.begin(); it != uncontrolledSounds.end();) {
-        if (!it->source || it->source->getState() != AudioSource::playing)
-            it = uncontrolledSounds.erase(it);
-        else
-            ++it;
-    }
+    guardedStep("sounds", [this] { tickSounds(); });
 
     guardedStep("music", [] { musicManager.tick(); });
     tickAgents();
@@ -160,6 +155,7 @@ void World::advanceCalendar() {
 
 void World::shutdown() {
     releaseAll(agents);
+    killedDuringWalk.clear();
     uncontrolledSounds.clear();
     map.reset();
 }

@@ -8,6 +8,7 @@
 #include "caosVar.h"
 #include "fileformats/prayManager.h"
 #include "images/imageGallery.h"
+#include "renderable.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +20,9 @@
 
 class Agent;
 class AudioSource;
+class Camera;
+class CompoundPart;
+class RenderTarget;
 class caosVM;
 class genomeFile;
 
@@ -48,6 +52,11 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    /// Every part in drawing order, back first, and in hit-testing order, front first. Parts
+    /// enter both on construction and leave on destruction, so these outlive every agent.
+    RenderSet renderSet;
+    PartSet partsFrontToBack;
+
     /// Event scripts waiting to be started, in the order they were queued.
     std::list<QueuedScript> scriptEventQueue;
     std::list<UncontrolledSound> uncontrolledSounds;
@@ -70,6 +79,9 @@ public:
     /// Every agent, newest first. The only owning references to agents; a killed agent
     /// leaves an empty element that the next tick erases.
     std::list<std::shared_ptr<Agent>> agents;
+    /// Agents killed by an error of one of their parts while drawing or ticking walked over
+    /// it; held until the next tick, so that the walk never loses its place.
+    std::vector<std::shared_ptr<Agent>> killedDuringWalk;
 
     /// The rates of the room cellular automata, filled by RATE.
     CARateTable caRates;
@@ -114,6 +126,8 @@ public:
     /// The agent whose part `focusPartId` has the keyboard focus.
     AgentRef focusAgent;
     int32_t focusPartId = 0;
+    /// The pointer agent, owned by `agents` like any other; null while there is none.
+    Agent* hand = nullptr;
 
     // Life cycle.
 
@@ -147,6 +161,33 @@ public:
     /// the previous selection. A reference to an agent that is not a creature fails the
     /// CAOS check "c".
     void setSelectedCreature(AgentRef creature);
+
+    // Sounds and drawing.
+
+    /// Starts a clip: at the agent (its controlled sound when `controlled`), or at the main
+    /// camera's centre without one, following the camera when `followCamera`. Null for an
+    /// empty name, and for a missing clip in C1/C2; the c2e games throw for a missing clip.
+    std::shared_ptr<AudioSource> playAudio(const std::string& name, AgentRef agent, bool controlled,
+                                           bool loop, bool followCamera);
+    /// Draws the camera's view into the target, back to front: background tiles, parts, the
+    /// debug map. A camera without a metaroom is moved to the first one; a map without any
+    /// throws, and a metaroom without a background leaves the target cleared and unfinished.
+    void drawWorld(Camera& camera, RenderTarget& target);
+    /// Draws the main camera into the backend's main render target.
+    void drawMainView();
+
+    // Focus and hit tests.
+
+    /// Gives the keyboard focus to the part (null: to nobody); the part that had it loses it.
+    void setFocus(CompoundPart* part);
+    /// The frontmost part at the world point, the pointer's own parts passed over. Obeying
+    /// transparency skips click-transparent sprite parts (in the c2e games only at their
+    /// transparent pixels); otherwise only parts of the agent that a search obeying it finds
+    /// count. The other two ask for the agent's mouseable bit and the part's `canClick`.
+    CompoundPart* partAt(unsigned int x, unsigned int y, bool obeyTransparency, bool needsMouseable,
+                         bool needsActivateable = false);
+    /// The agent of `partAt` (activateable not needed), or null.
+    Agent* agentAt(unsigned int x, unsigned int y, bool obeyTransparency, bool needsMouseable);
 
     // Bootstrap and data lookup.
 
@@ -185,6 +226,9 @@ private:
     template <class Step>
     void guardedStep(const char* what, Step&& step);
     void tickAgents();
+    /// The listener follows the main camera; uncontrolled sounds that ended are dropped, the
+    /// others follow the camera or are muted outside its metaroom.
+    void tickSounds();
     void dispatchEvents();
     void advanceCalendar();
 };

@@ -2,6 +2,8 @@
 // keys scroll with acceleration and decay.
 #include "Agent.h"
 #include "Engine.h"
+#include "Map.h"
+#include "MetaRoom.h"
 #include "Scriptorium.h"
 #include "World.h"
 #include "backends/null/NullBackend.h"
@@ -96,6 +98,8 @@ struct InputTest : testing::Test {
         world.scriptorium = std::make_unique<Scriptorium>();
         world.variables.clear();
         world.showDebugMap = false;
+        world.map.reset();
+        engine.camera->x = engine.camera->y = engine.camera->metaroomId = 0;
         engine.backend.reset();
         engine.wasdkeys = {};
         engine.scrollvelocity = {};
@@ -321,4 +325,38 @@ TEST_F(InputTest, LetterKeysScrollAsEngineWasdSays) {
             EXPECT_EQ(now.getInt(), c.after.getInt());
         }
     }
+}
+
+TEST_F(InputTest, ScrollingMovesTheMainCameraByWholePixels) {
+    engine.camera->setMetaRoom(world.map.addMetaRoom(std::make_unique<MetaRoom>(0, 0, 4000, 3000, "")));
+    backend->held = {39, 40};
+    for (int tick = 0; tick < 3; tick++)
+        engine.scrollFromKeys();
+    EXPECT_EQ(engine.camera->x, 8 + 16 + 24);
+    EXPECT_EQ(engine.camera->y, 8 + 16 + 24);
+    backend->held.clear();
+    for (int tick = 0; tick < 12; tick++)
+        engine.scrollFromKeys();
+    // The glide adds 12, 6, 3, 1 and then fractions that truncate to nothing.
+    EXPECT_EQ(engine.camera->x, 48 + 12 + 6 + 3 + 1);
+}
+
+TEST_F(InputTest, ShiftPageUpAndDownStepThroughTheMetaroomsUntilAGapOrTheEnd) {
+    world.variables["engine_debug_keys"] = caosVar(int32_t(1));
+    // Ids 0, 1 and 3: the gap at 2 stops the stepping.
+    for (int32_t id : {0, 1, 3}) {
+        world.map.nextMetaRoomId = id;
+        world.map.addMetaRoom(std::make_unique<MetaRoom>(uint32_t(id) * 1000, 0, 900, 600, ""));
+    }
+    engine.camera->setMetaRoom(0);
+    backend->held = {16};
+    pump({key(eventKeyDown, 33)});
+    EXPECT_EQ(engine.camera->metaroomId, 1);
+    pump({key(eventKeyDown, 33), key(eventKeyDown, 33)});
+    EXPECT_EQ(engine.camera->metaroomId, 1) << "no metaroom 2";
+    pump({key(eventKeyDown, 34), key(eventKeyDown, 34)});
+    EXPECT_EQ(engine.camera->metaroomId, 0) << "the lowest id stays";
+    backend->held.clear();
+    pump({key(eventKeyDown, 33)});
+    EXPECT_EQ(engine.camera->metaroomId, 0) << "without Shift";
 }

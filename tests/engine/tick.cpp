@@ -1,8 +1,11 @@
 // The engine's tick timing and main loop, driven by a backend whose clock the test sets.
 #include "Engine.h"
+#include "Map.h"
+#include "MetaRoom.h"
 #include "World.h"
 #include "backends/null/NullAudioBackend.h"
 #include "backends/null/NullBackend.h"
+#include "images/creaturesImage.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +92,16 @@ struct TickFixture : testing::Test {
         engine.displayrefresh = false;
         world.tickInterval = 50;
         world.ticksPaused = false;
+        // A metaroom with a background of one tile, so that every frame is drawn and finished.
+        auto tile = std::make_shared<creaturesImage>(
+            "tile", if_16bit_565, std::vector<std::vector<uint8_t>>{std::vector<uint8_t>(2, 0)},
+            std::vector<uint16_t>{1}, std::vector<uint16_t>{1});
+        world.map.addMetaRoom(std::make_unique<MetaRoom>(0, 0, 1, 1, "tile", tile));
+        engine.camera = std::make_shared<MainCamera>();
     }
     void TearDown() override {
+        world.map.reset();
+        engine.camera = std::make_shared<MainCamera>();
         engine.backend.reset();
         engine.audio.reset();
         engine.stoprequested = false;
