@@ -5,8 +5,8 @@ Usage: screenshot.py <bramvel> <data directory> <output PNG>
 
 Xvfb keeps its screen in a file in XWD format (-fbdir), which this script reads: no
 screenshot tool is needed. The root window is white (-wr), so the engine's window is the
-part of the screen that is not white. The script checks that an 800 x 600 window appeared,
-writes it as a PNG file and stops the engine. Exit code 0 on success, 77 when Xvfb is
+part of the screen that is not white. The script checks that an 800 x 600 window appeared
+showing more than one colour, writes it as a PNG file and stops the engine. Exit code 0 on success, 77 when Xvfb is
 missing (reported as skipped), 1 otherwise.
 """
 
@@ -121,6 +121,9 @@ def main():
             if (right - left, bottom - top) != (800, 600):
                 fail("the window covers %dx%d at (%d, %d), not 800x600" % (right - left, bottom - top, left, top))
             window = [row[left:right] for row in screen[top:bottom]]
+            colours = {pixel for row in window for pixel in row}
+            if len(colours) < 2:
+                fail("the window shows one colour only: the world was not drawn")
             write_png(png, window)
             print("window at (%d, %d); screenshot in %s" % (left, top, png))
 
