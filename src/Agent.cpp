@@ -124,7 +124,11 @@ void Agent::tick() {
     if (paused)
         return;
 
-    // TODO(map): emit into the room's cellular automaton channel `emitca_index`.
+    // EMIT: what the agent gives off goes into the room at its top-left corner.
+    if (emitca_index >= 0 && emitca_index < Room::caCount && emitca_amount != 0.0f) {
+        if (std::shared_ptr<Room> room = world.map.roomAt(x, y))
+            room->caIncoming[static_cast<size_t>(emitca_index)] += emitca_amount;
+    }
     // TODO(parts): pick the rotation sprite of part 0 from `spin`.
 
     physicsTick();

@@ -98,7 +98,7 @@ void World::tick() {
     if (engine.version == 2 && calendarTicks % 3600 == 0)
         advanceCalendar();
 
-    // TODO(map): tick the map and its rooms here once the world has one.
+    guardedStep("map", [this] { map.tick(); });
     // TODO(pointer): halve the hand's velocities once the pointer agent exists.
 }
 
@@ -161,7 +161,7 @@ void World::advanceCalendar() {
 void World::shutdown() {
     releaseAll(agents);
     uncontrolledSounds.clear();
-    // TODO(map): empty the map here once the world has one.
+    map.reset();
 }
 
 void World::queueScriptEvent(uint16_t event, AgentRef target, AgentRef from, caosVar p1, caosVar p2) {

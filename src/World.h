@@ -2,6 +2,8 @@
 // directories and the services that need a view of all agents.
 #pragma once
 
+#include "Map.h"
+#include "Room.h"
 #include "Scriptorium.h"
 #include "caosVar.h"
 #include "fileformats/prayManager.h"
@@ -57,6 +59,9 @@ public:
     /// Idle virtual machines; the one returned last is handed out first.
     std::vector<std::unique_ptr<caosVM>> vmPool;
 
+    /// Metarooms, rooms and doors. Agents are released before it goes.
+    Map map;
+
     /// Set by QUIT; the next tick releases every agent and stops the engine.
     bool quitRequested = false;
     /// While set the engine does not tick the world.
@@ -65,6 +70,9 @@ public:
     /// Every agent, newest first. The only owning references to agents; a killed agent
     /// leaves an empty element that the next tick erases.
     std::list<std::shared_ptr<Agent>> agents;
+
+    /// The rates of the room cellular automata, filled by RATE.
+    CARateTable caRates;
 
     /// The GAME variables, engine settings ("engine_...") among them.
     std::map<std::string, caosVar> variables;
