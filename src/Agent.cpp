@@ -2,6 +2,7 @@
 // clicks, floating and identification.
 #include "Agent.h"
 
+#include "CompoundPart.h"
 #include "Engine.h"
 #include "World.h"
 #include "backends/AudioBackend.h"
@@ -9,6 +10,7 @@
 #include "fileformats/Catalogue.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
 
 namespace {
@@ -90,8 +92,11 @@ void Agent::finishInit() {
     if (engine.version >= 3 && !engine.bmpsprites) {
         // Parked far outside every metaroom until a script moves it; written directly, so
         // that the agent does not count as placed.
-        // TODO(parts): centre on half of part 0's size once agents have parts.
-        const float width = 0.0f, height = 0.0f;
+        float width = 0.0f, height = 0.0f;
+        if (CompoundPart* first = part(0)) {
+            width = static_cast<float>(first->getWidth());
+            height = static_cast<float>(first->getHeight());
+        }
         x = width * 0.5f - 9876.0f;
         y = height * 0.5f - 9876.0f;
     }
@@ -129,7 +134,15 @@ void Agent::tick() {
         if (std::shared_ptr<Room> room = world.map.roomAt(x, y))
             room->caIncoming[static_cast<size_t>(emitca_index)] += emitca_amount;
     }
-    // TODO(parts): pick the rotation sprite of part 0 from `spin`.
+    if (rotatable() && spritesperrotation != 0 && numberrotations > 1) {
+        if (auto* first = dynamic_cast<SpritePart*>(part(0))) {
+            const float turn =
+                (spin - 0.5f / static_cast<float>(numberrotations)) * static_cast<float>(numberrotations);
+            // A spin no int can hold picks no rotation.
+            const int32_t index = std::fabs(turn) < 2e9f ? static_cast<int32_t>(turn) : 0;
+            first->setBase(spritesperrotation * static_cast<uint32_t>(index));
+        }
+    }
 
     physicsTick();
 

@@ -42,6 +42,7 @@ World::World()
 
 World::~World() {
     releaseAll(agents);
+    killedDuringWalk.clear();
     vmPool.clear();
 }
 
@@ -75,6 +76,7 @@ void World::guardedStep(const char* what, Step&& step) {
 }
 
 void World::tick() {
+    killedDuringWalk.clear();
     if (quitRequested) {
         releaseAll(agents);
         engine.stoprequested = true;
@@ -160,6 +162,7 @@ void World::advanceCalendar() {
 
 void World::shutdown() {
     releaseAll(agents);
+    killedDuringWalk.clear();
     uncontrolledSounds.clear();
     map.reset();
 }

@@ -8,6 +8,7 @@
 #include "caosVar.h"
 #include "fileformats/prayManager.h"
 #include "images/imageGallery.h"
+#include "renderable.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 class Agent;
 class AudioSource;
+class CompoundPart;
 class caosVM;
 class genomeFile;
 
@@ -48,6 +50,11 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    /// Every part in drawing order, back first, and in hit-testing order, front first. Parts
+    /// enter both on construction and leave on destruction, so these outlive every agent.
+    RenderSet renderSet;
+    PartSet partsFrontToBack;
+
     /// Event scripts waiting to be started, in the order they were queued.
     std::list<QueuedScript> scriptEventQueue;
     std::list<UncontrolledSound> uncontrolledSounds;
@@ -70,6 +77,9 @@ public:
     /// Every agent, newest first. The only owning references to agents; a killed agent
     /// leaves an empty element that the next tick erases.
     std::list<std::shared_ptr<Agent>> agents;
+    /// Agents killed by an error of one of their parts while drawing or ticking walked over
+    /// it; held until the next tick, so that the walk never loses its place.
+    std::vector<std::shared_ptr<Agent>> killedDuringWalk;
 
     /// The rates of the room cellular automata, filled by RATE.
     CARateTable caRates;
@@ -147,6 +157,19 @@ public:
     /// the previous selection. A reference to an agent that is not a creature fails the
     /// CAOS check "c".
     void setSelectedCreature(AgentRef creature);
+
+    // Focus and hit tests.
+
+    /// Gives the keyboard focus to the part (null: to nobody); the part that had it loses it.
+    void setFocus(CompoundPart* part);
+    /// The frontmost part at the world point, the pointer's own parts passed over. Obeying
+    /// transparency skips click-transparent sprite parts (in the c2e games only at their
+    /// transparent pixels); otherwise only parts of the agent that a search obeying it finds
+    /// count. The other two ask for the agent's mouseable bit and the part's `canClick`.
+    CompoundPart* partAt(unsigned int x, unsigned int y, bool obeyTransparency, bool needsMouseable,
+                         bool needsActivateable = false);
+    /// The agent of `partAt` (activateable not needed), or null.
+    Agent* agentAt(unsigned int x, unsigned int y, bool obeyTransparency, bool needsMouseable);
 
     // Bootstrap and data lookup.
 
