@@ -1,11 +1,19 @@
 // Agent commands: creating, classifying, timing and killing agents; targeting and queries;
 // messages and pick-up points; geometry; attributes and properties; appearance and animation.
 #include "Agent.h"
+#include "CompoundAgent.h"
+#include "CompoundPart.h"
 #include "Engine.h"
 #include "Random.h"
+#include "SimpleAgent.h"
+#include "Vehicle.h"
 #include "World.h"
 #include "caosVM.h"
+#include "creatures/CreatureAgent.h"
+#include "images/bmpImage.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <fmt/format.h>
@@ -59,6 +67,62 @@ bool matches(const Agent& a, const classifier& c) {
            (c.species == 0 || c.species == a.species);
 }
 
+/// The width and height of part 0; 0 for an agent that has none yet (a C1/C2 compound agent
+/// before its first NEW: PART).
+float agentWidth(Agent& a) {
+    CompoundPart* p = a.part(0);
+    return p ? static_cast<float>(static_cast<uint32_t>(p->getWidth())) : 0.0f;
+}
+
+float agentHeight(Agent& a) {
+    CompoundPart* p = a.part(0);
+    return p ? static_cast<float>(static_cast<uint32_t>(p->getHeight())) : 0.0f;
+}
+
+Point centre(Agent& a) {
+    return Point(a.x + agentWidth(a) * 0.5f, a.y + agentHeight(a) * 0.5f);
+}
+
+/// Boxes that only share an edge touch; an agent does not touch itself.
+bool agentsTouching(Agent& a, Agent& b) {
+    if (&a == &b)
+        return false;
+    const float aw = agentWidth(a), ah = agentHeight(a), bw = agentWidth(b), bh = agentHeight(b);
+    if (b.x > a.x) {
+        if (b.x > a.x + aw)
+            return false;
+    } else if (a.x > b.x + bw) {
+        return false;
+    }
+    if (b.y > a.y) {
+        if (b.y > a.y + ah)
+            return false;
+    } else if (a.y > b.y + bh) {
+        return false;
+    }
+    return true;
+}
+
+/// Both centres in rooms of one metaroom, within the seer's range, with no wall between them
+/// that the seer's permeability stops.
+bool agentCanSee(Agent& seer, Agent& other) {
+    if (&seer == &other)
+        return false;
+    const Point from = centre(seer), to = centre(other);
+    std::shared_ptr<Room> room = world.map.roomAt(from.x, from.y);
+    if (!room || !world.map.roomAt(to.x, to.y))
+        return false;
+    if (world.map.metaRoomAt(Map::truncateCoordinate(from.x), Map::truncateCoordinate(from.y)) !=
+        world.map.metaRoomAt(Map::truncateCoordinate(to.x), Map::truncateCoordinate(to.y)))
+        return false;
+    const float dx = to.x - from.x, dy = to.y - from.y;
+    const float range = seer.range.getFloat();
+    if (dx * dx + dy * dy > range * range)
+        return false;
+    WallCrossing crossing;
+    return !world.map.moveThroughRooms(from, to, room, crossing, seer.perm);
+}
+
 /// Every living agent of the world that matches, newest first.
 template <class Pred>
 std::vector<std::shared_ptr<Agent>> agentsWhere(Pred&& pred) {
@@ -72,6 +136,73 @@ std::vector<std::shared_ptr<Agent>> agentsWhere(Pred&& pred) {
 } // namespace
 
 // Creation and destruction.
+
+namespace {
+/// NEW: SIMP, COMP and VHCL of the c2e games: the classifier is checked before anything is
+/// built, and the new agent has part 0 at once.
+template <class T>
+void newC2eAgent(caosVM& vm) {
+    int32_t plane = vm.popInt();
+    int32_t firstimage = vm.popInt();
+    vm.popInt(); // the image count limits nothing
+    std::string spritefile = vm.popString();
+    classifier c = popClassifier(vm);
+    auto agent = std::make_shared<T>(static_cast<unsigned char>(c.family),
+                                     static_cast<unsigned char>(c.genus), static_cast<uint16_t>(c.species),
+                                     plane, spritefile, static_cast<uint32_t>(firstimage));
+    agent->finishInit();
+    vm.setTarg(AgentRef(agent));
+    vm.part = 0;
+}
+
+/// Enters an agent made by a C1/C2 NEW: command into the world as TARG.
+void finishOldAgent(caosVM& vm, const std::shared_ptr<Agent>& agent) {
+    agent->finishInit();
+    vm.setTarg(AgentRef(agent));
+}
+} // namespace
+
+void c_NEW_SIMP(caosVM& vm) {
+    newC2eAgent<SimpleAgent>(vm);
+}
+
+void c_NEW_COMP(caosVM& vm) {
+    newC2eAgent<CompoundAgent>(vm);
+}
+
+void c_NEW_VHCL(caosVM& vm) {
+    newC2eAgent<Vehicle>(vm);
+}
+
+/// The classifier is set afterwards by SETV CLAS or SETV CLS2.
+void c_NEW_SIMP_c1_c2(caosVM& vm) {
+    vm.popInt(); // unused
+    int32_t plane = vm.popInt();
+    int32_t firstimage = vm.popInt();
+    vm.popInt(); // the image count limits nothing
+    std::string spritefile = vm.popString();
+    finishOldAgent(
+        vm, std::make_shared<SimpleAgent>(0, 0, 0, plane, spritefile, static_cast<uint32_t>(firstimage)));
+    vm.part = 0;
+}
+
+/// The agent has no part until NEW: PART, which takes the sprite file and first image from it.
+void c_NEW_COMP_c1_c2(caosVM& vm) {
+    vm.popInt(); // unused
+    int32_t firstimage = vm.popInt();
+    int32_t imagecount = vm.popInt();
+    std::string spritefile = vm.popString();
+    finishOldAgent(vm, std::make_shared<CompoundAgent>(spritefile, static_cast<uint32_t>(firstimage),
+                                                       static_cast<uint32_t>(imagecount)));
+}
+
+void c_NEW_VHCL_c1_c2(caosVM& vm) {
+    int32_t firstimage = vm.popInt();
+    int32_t imagecount = vm.popInt();
+    std::string spritefile = vm.popString();
+    finishOldAgent(vm, std::make_shared<Vehicle>(spritefile, static_cast<uint32_t>(firstimage),
+                                                 static_cast<uint32_t>(imagecount)));
+}
 
 void c_NEW_CBUB(caosVM& vm) {
     vm.popInt();
@@ -214,6 +345,56 @@ void c_RTAR(caosVM& vm) {
         vm.setTarg(found[static_cast<size_t>(randomNumber()) % found.size()]);
 }
 
+/// STAR: a random agent that OWNR (or, without one, TARG) can see.
+void c_STAR(caosVM& vm) {
+    classifier c = popClassifier(vm);
+    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> seer = vm.owner.lock();
+    if (!seer)
+        seer = targ;
+    auto found = agentsWhere([&](Agent& a) { return matches(a, c) && agentCanSee(*seer, a); });
+    if (found.empty()) {
+        vm.setTarg(AgentRef());
+        return;
+    }
+    const double r = randomNumber();
+    vm.setTarg(found[static_cast<size_t>(r * (1.0 / 32768.0) * static_cast<double>(found.size()))]);
+}
+
+/// TTAR: a random agent touching OWNR.
+void c_TTAR(caosVM& vm) {
+    classifier c = popClassifier(vm);
+    std::shared_ptr<Agent> owner = ownerAgent(vm);
+    vm.setTarg(AgentRef());
+    auto found = agentsWhere([&](Agent& a) { return matches(a, c) && agentsTouching(*owner, a); });
+    if (!found.empty())
+        vm.setTarg(found[static_cast<size_t>(randomNumber()) % found.size()]);
+}
+
+void v_SEEE(caosVM& vm) {
+    AgentRef second = vm.popAgent();
+    valid_agent(second);
+    AgentRef first = vm.popAgent();
+    valid_agent(first);
+    vm.setResult(caosVar(int32_t(agentCanSee(*first.lock(), *second.lock()) ? 1 : 0)));
+}
+
+void v_TOUC(caosVM& vm) {
+    std::shared_ptr<Agent> second = vm.popAgent().lock();
+    std::shared_ptr<Agent> first = vm.popAgent().lock();
+    vm.setResult(caosVar(int32_t(first && second && agentsTouching(*first, *second) ? 1 : 0)));
+}
+
+/// DISQ: the squared distance between the centres of TARG and the agent.
+void v_DISQ(caosVM& vm) {
+    AgentRef other = vm.popAgent();
+    valid_agent(other);
+    std::shared_ptr<Agent> targ = targAgent(vm);
+    const Point a = centre(*targ), b = centre(*other.lock());
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    vm.setResult(caosVar(dx * dx + dy * dy));
+}
+
 void v_TOTL(caosVM& vm) {
     classifier c = popClassifier(vm);
     int32_t count = 0;
@@ -249,6 +430,10 @@ AgentRef carrierOf(const Agent& a) {
 /// HELD: the first passenger of a vehicle, else the agent TARG carries.
 void v_HELD(caosVM& vm) {
     std::shared_ptr<Agent> targ = targAgent(vm);
+    if (Vehicle* v = dynamic_cast<Vehicle*>(targ.get())) {
+        vm.setResult(v->passengers.empty() ? nullAgent() : caosVar(v->passengers.front()));
+        return;
+    }
     vm.setResult(caosVar(targ->carrying));
 }
 
@@ -321,7 +506,13 @@ void setPoints(caosVM& vm, std::map<unsigned int, std::pair<int32_t, int32_t>> A
         points[static_cast<unsigned int>(pose)] = {x, y};
         return;
     }
-    unsigned int poses = 1; // PARTS-PENDING
+    unsigned int poses = 1;
+    if (SpritePart* s = dynamic_cast<SpritePart*>(targ->part(0))) {
+        const uint32_t frames = s->getSprite()->numframes();
+        // A first image beyond the file (allowed in Creatures Village and Sea-Monkeys) could
+        // be billions of poses; only the file's own frames are written then.
+        poses = s->getFirstImg() < frames ? frames + s->getFirstImg() : frames;
+    }
     for (unsigned int k = 0; k < poses; k++)
         points[k] = {x, y};
 }
@@ -487,4 +678,404 @@ void s_GRAV(caosVM& vm) {
 
 void c_PRNT(caosVM& vm) {
     vm.popInt();
+}
+
+// Geometry.
+
+void v_POSL(caosVM& vm) {
+    vm.setResult(caosVar(targAgent(vm)->x));
+}
+
+void v_POST(caosVM& vm) {
+    vm.setResult(caosVar(targAgent(vm)->y));
+}
+
+void v_POSR(caosVM& vm) {
+    std::shared_ptr<Agent> targ = targAgent(vm);
+    vm.setResult(caosVar(targ->x + agentWidth(*targ)));
+}
+
+void v_POSB(caosVM& vm) {
+    std::shared_ptr<Agent> targ = targAgent(vm);
+    vm.setResult(caosVar(targ->y + agentHeight(*targ)));
+}
+
+void v_POSX(caosVM& vm) {
+    vm.setResult(caosVar(centre(*targAgent(vm)).x));
+}
+
+void v_POSY(caosVM& vm) {
+    vm.setResult(caosVar(centre(*targAgent(vm)).y));
+}
+
+void v_WDTH(caosVM& vm) {
+    vm.setResult(caosVar(static_cast<int32_t>(agentWidth(*targAgent(vm)))));
+}
+
+void v_HGHT(caosVM& vm) {
+    vm.setResult(caosVar(static_cast<int32_t>(agentHeight(*targAgent(vm)))));
+}
+
+namespace {
+enum class limit { left, right, top, bottom };
+
+/// The C1/C2 limits: the cabin of TARG's vehicle, else the room holding TARG's centre, else
+/// the old world's fixed bounds.
+int32_t limitOf(caosVM& vm, limit which) {
+    std::shared_ptr<Agent> targ = targAgent(vm);
+    if (std::shared_ptr<Agent> ride = targ->invehicle.lock()) {
+        if (Vehicle* v = dynamic_cast<Vehicle*>(ride.get())) {
+            const int32_t x = static_cast<int32_t>(std::trunc(v->x)),
+                          y = static_cast<int32_t>(std::trunc(v->y));
+            switch (which) {
+            case limit::left: return x + v->cabinleft;
+            case limit::right: return x + v->cabinright;
+            case limit::top: return y + v->cabintop;
+            case limit::bottom: return y + v->cabinbottom;
+            }
+        }
+    }
+    const Point c = centre(*targ);
+    if (std::shared_ptr<Room> room = world.map.roomAt(c.x, c.y)) {
+        switch (which) {
+        case limit::left: return static_cast<int32_t>(room->x_left);
+        case limit::right: return static_cast<int32_t>(room->x_right);
+        case limit::top: return static_cast<int32_t>(room->y_left_ceiling);
+        case limit::bottom: return static_cast<int32_t>(room->y_left_floor);
+        }
+    }
+    switch (which) {
+    case limit::left: return 0;
+    case limit::right: return 8352;
+    case limit::top: return 0;
+    case limit::bottom: return 1200;
+    }
+    return 0;
+}
+} // namespace
+
+void v_LIML(caosVM& vm) {
+    vm.setResult(caosVar(limitOf(vm, limit::left)));
+}
+
+void v_LIMR(caosVM& vm) {
+    vm.setResult(caosVar(limitOf(vm, limit::right)));
+}
+
+void v_LIMT(caosVM& vm) {
+    vm.setResult(caosVar(limitOf(vm, limit::top)));
+}
+
+void v_LIMB_c1_c2(caosVM& vm) {
+    vm.setResult(caosVar(limitOf(vm, limit::bottom)));
+}
+
+// Appearance and animation.
+
+namespace {
+/// The current part: TARG's part numbered by PART.
+CompoundPart* currentPart(caosVM& vm) {
+    return targAgent(vm)->part(static_cast<unsigned int>(vm.part));
+}
+
+AnimatablePart* targAnimatablePart(caosVM& vm) {
+    return dynamic_cast<AnimatablePart*>(currentPart(vm));
+}
+
+SpritePart* targSpritePart(caosVM& vm) {
+    return dynamic_cast<SpritePart*>(currentPart(vm));
+}
+
+void setAnimation(AnimatablePart& part, bytestring animation) {
+    part.animation = std::move(animation);
+    if (!part.animation.empty())
+        part.setFrameNo(0);
+}
+
+/// A decimal number the way the C library reads one: leading blanks, one sign, then digits
+/// up to the first other character; none gives 0. Far too large values saturate.
+int64_t leadingNumber(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        i++;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; i++)
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t(1) << 40);
+    return negative ? -value : value;
+}
+} // namespace
+
+void c_ANIM(caosVM& vm) {
+    bytestring animation = vm.popBytestring();
+    AnimatablePart* p = targAnimatablePart(vm);
+    caos_assert(p);
+    setAnimation(*p, std::move(animation));
+}
+
+/// The old games' animation strings: digits and lower-case letters are poses, R loops.
+void c_ANIM_c1_c2(caosVM& vm) {
+    std::string text = vm.popString();
+    std::shared_ptr<Agent> targ = targAgent(vm);
+    if (dynamic_cast<CreatureAgent*>(targ.get()))
+        return;
+    SpritePart* p = targSpritePart(vm);
+    caos_assert(p);
+    p->animation.clear();
+    for (char c : text) {
+        if (c == 'R') {
+            p->animation.push_back(255);
+        } else if (c >= '0' && c <= '9') {
+            p->animation.push_back(static_cast<unsigned char>(c - '0'));
+        } else if (c >= 'a' && c <= 'z') {
+            p->animation.push_back(static_cast<unsigned char>(c - 'a'));
+        } else {
+            p->animation.clear();
+            throw creaturesException(std::string("old-style animation string contained '") + c +
+                                     "', which we didn't understand");
+        }
+    }
+    if (!p->animation.empty())
+        p->setFrameNo(0);
+}
+
+/// ANMS: poses as decimal numbers separated by spaces; every number is checked before the
+/// part is looked at.
+void c_ANMS(caosVM& vm) {
+    std::string text = vm.popString();
+    bytestring animation;
+    std::string token;
+    auto flush = [&] {
+        if (token.empty())
+            return;
+        int64_t n = leadingNumber(token);
+        caos_assert(n >= 0 && n < 256);
+        animation.push_back(static_cast<unsigned char>(n));
+        token.clear();
+    };
+    for (char c : text) {
+        if (c == ' ')
+            flush();
+        else
+            token += c;
+    }
+    flush();
+    AnimatablePart* p = targAnimatablePart(vm);
+    caos_assert(p);
+    setAnimation(*p, std::move(animation));
+}
+
+void c_BASE(caosVM& vm) {
+    int32_t base = vm.popInt();
+    SpritePart* p = targSpritePart(vm);
+    caos_assert(p);
+    p->setBase(static_cast<unsigned int>(base));
+}
+
+void v_BASE(caosVM& vm) {
+    SpritePart* p = targSpritePart(vm);
+    vm.setResult(caosVar(p ? static_cast<int32_t>(p->getBase()) : -1));
+}
+
+void v_ABBA(caosVM& vm) {
+    SpritePart* p = targSpritePart(vm);
+    vm.setResult(caosVar(p ? static_cast<int32_t>(p->getFirstImg()) : -1));
+}
+
+/// POSE shows the pose at once and stops the animation. C2 lets a pose run past the sprite
+/// file (the part shows the last frame); the other games refuse it.
+void c_POSE(caosVM& vm) {
+    // Unsigned, so a negative pose fails the test.
+    const uint32_t pose = static_cast<uint32_t>(vm.popInt());
+    AnimatablePart* p = targAnimatablePart(vm);
+    caos_assert(p);
+    if (SpritePart* s = dynamic_cast<SpritePart*>(p); s && engine.version != 2) {
+        caos_assert(s->getFirstImg() + s->getBase() + pose < s->getSprite()->numframes());
+    }
+    p->animation.clear();
+    p->setPose(pose);
+}
+
+void v_POSE(caosVM& vm) {
+    SpritePart* p = targSpritePart(vm);
+    vm.setResult(caosVar(p ? static_cast<int32_t>(p->getPose()) : -1));
+}
+
+void c_FRAT(caosVM& vm) {
+    int32_t framerate = vm.popInt();
+    caos_assert(framerate >= 1 && framerate <= 255);
+    SpritePart* p = targSpritePart(vm);
+    caos_assert(p);
+    p->framerate = static_cast<uint8_t>(framerate);
+    p->framedelay = 0;
+}
+
+void c_GALL(caosVM& vm) {
+    int32_t firstimage = vm.popInt();
+    std::string spritefile = vm.popString();
+    SpritePart* p = targSpritePart(vm);
+    caos_assert(p);
+    p->changeSprite(spritefile, static_cast<uint32_t>(firstimage));
+}
+
+void v_GALL(caosVM& vm) {
+    SpritePart* p = targSpritePart(vm);
+    vm.setResult(caosVar(p && p->getSprite() ? p->getSprite()->getName() : std::string()));
+}
+
+void c_IMGE(caosVM& vm) {
+    vm.popString();
+}
+
+void c_MIRA(caosVM& vm) {
+    int32_t mirrored = vm.popInt();
+    SpritePart* p = targSpritePart(vm);
+    caos_assert(p);
+    p->draw_mirrored = mirrored != 0;
+}
+
+void v_MIRA(caosVM& vm) {
+    SpritePart* p = targSpritePart(vm);
+    caos_assert(p);
+    vm.setResult(caosVar(int32_t(p->draw_mirrored ? 1 : 0)));
+}
+
+void c_SCLE(caosVM& vm) {
+    vm.popInt();
+    vm.popInt();
+    targAgent(vm);
+}
+
+void c_SHAD(caosVM& vm) {
+    for (int i = 0; i < 4; i++)
+        vm.popInt();
+    targAgent(vm);
+}
+
+void c_STRC(caosVM& vm) {
+    for (int i = 0; i < 3; i++)
+        vm.popInt();
+    targAgent(vm);
+}
+
+void c_SHOW(caosVM& vm) {
+    int32_t visibility = vm.popInt();
+    caos_assert((visibility == 0) || (visibility == 1));
+    targAgent(vm)->visible = visibility == 1;
+}
+
+void v_SHOW(caosVM& vm) {
+    vm.setResult(caosVar(int32_t(targAgent(vm)->visible ? 1 : 0)));
+}
+
+void c_TINO(caosVM& vm) {
+    for (int i = 0; i < 5; i++)
+        vm.popInt();
+}
+
+/// TINT: every tint starts from the untinted sprite; 128 leaves a channel as it is.
+void c_TINT(caosVM& vm) {
+    int32_t swap = vm.popInt();
+    int32_t rotation = vm.popInt();
+    int32_t blue_tint = vm.popInt();
+    int32_t green_tint = vm.popInt();
+    int32_t red_tint = vm.popInt();
+    caos_assert(red_tint >= 0 && red_tint <= 256);
+    caos_assert(green_tint >= 0 && green_tint <= 256);
+    caos_assert(blue_tint >= 0 && blue_tint <= 256);
+    caos_assert(swap >= 0 && swap <= 256);
+    caos_assert(rotation >= 0 && rotation <= 256);
+    SpritePart* p = targSpritePart(vm);
+    caos_assert(p);
+    p->tint(red_tint, green_tint, blue_tint, rotation, swap);
+}
+
+void v_TINT(caosVM& vm) {
+    vm.popInt();
+    targAgent(vm);
+    vm.setResult(caosVar(int32_t(0)));
+}
+
+void c_TNTW(caosVM& vm) {
+    vm.popInt();
+}
+
+/// TRAN: the numbered part, not the current one.
+void c_TRAN(caosVM& vm) {
+    int32_t partno = vm.popInt();
+    int32_t transparency = vm.popInt();
+    CompoundPart* s = targAgent(vm)->part(static_cast<unsigned int>(partno));
+    caos_assert(s);
+    SpritePart* p = dynamic_cast<SpritePart*>(s);
+    caos_assert(p);
+    p->is_transparent = transparency != 0;
+}
+
+/// The TRAN expression: whether part 0 shows a transparent pixel at the point.
+void v_TRAN(caosVM& vm) {
+    int32_t y = vm.popInt();
+    int32_t x = vm.popInt();
+    SpritePart* p = dynamic_cast<SpritePart*>(targAgent(vm)->part(0));
+    caos_assert(p);
+    caos_assert(x >= 0 && x < p->getWidth());
+    caos_assert(y >= 0 && y < p->getHeight());
+    vm.setResult(caosVar(int32_t(p->transparentAt(x, y) ? 1 : 0)));
+}
+
+/// ALPH: PART -1 of a compound agent blends every part, otherwise the current part.
+void c_ALPH(caosVM& vm) {
+    const bool enable = vm.popInt() != 0;
+    int32_t alpha = vm.popInt();
+    alpha = std::clamp(alpha, 0, 255);
+    std::shared_ptr<Agent> targ = targAgent(vm);
+    CompoundAgent* compound = dynamic_cast<CompoundAgent*>(targ.get());
+    if (compound && vm.part == -1) {
+        for (std::unique_ptr<CompoundPart>& part : compound->parts) {
+            part->has_alpha = enable;
+            part->alpha = static_cast<uint8_t>(alpha);
+        }
+        return;
+    }
+    CompoundPart* p = targ->part(static_cast<unsigned int>(vm.part));
+    caos_assert(p);
+    p->has_alpha = enable;
+    p->alpha = static_cast<uint8_t>(alpha);
+}
+
+void c_DCOR(caosVM& vm) {
+    int32_t display = vm.popInt();
+    targAgent(vm)->displaycore = display != 0;
+}
+
+/// CORE: the box used against the room system instead of part 0's; the size stays part 0's.
+void c_CORE(caosVM& vm) {
+    float right = vm.popFloat();
+    float left = vm.popFloat();
+    float bottom = vm.popFloat();
+    float top = vm.popFloat();
+    std::shared_ptr<Agent> targ = targAgent(vm);
+    targ->has_custom_core = true;
+    targ->custom_core[0] = left;
+    targ->custom_core[1] = top;
+    targ->custom_core[2] = right;
+    targ->custom_core[3] = bottom;
+}
+
+void v_TCOR(caosVM& vm) {
+    for (int i = 0; i < 4; i++)
+        vm.popFloat();
+    vm.setResult(caosVar(int32_t(0)));
+}
+
+/// BLCK: cuts the bitmap of the current part into frames of the given size.
+void c_BLCK(caosVM& vm) {
+    int32_t height = vm.popInt();
+    int32_t width = vm.popInt();
+    SpritePart* p = targSpritePart(vm);
+    caos_assert(p);
+    bmpImage* img = dynamic_cast<bmpImage*>(p->getSprite().get());
+    caos_assert(img);
+    img->setBlockSize(static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
