@@ -1,10 +1,13 @@
 // Map commands: metarooms, rooms, room geometry, doors and the room cellular automata.
+#include "Agent.h"
 #include "Map.h"
+#include "Perception.h"
 #include "World.h"
 #include "caosVM.h"
 
 #include <algorithm>
 #include <fmt/format.h>
+#include <iostream>
 
 namespace {
 
@@ -205,6 +208,103 @@ void c_RTYP(caosVM& vm) {
     room->type().setInt(type);
 }
 
+/// ROOM (integer) agent: the room holding the agent's centre, within the metaroom holding
+/// its top-left corner; -1 for none.
+void v_ROOM(caosVM& vm) {
+    AgentRef agent = vm.popAgent();
+    valid_agent(agent);
+    std::shared_ptr<Room> r = roomOfAgent(*agent.lock());
+    vm.setResult(caosVar(r ? r->id : -1));
+}
+
+namespace {
+
+/// The middle of the room's walls and of the middles of its ceiling and floor, in floats.
+Point roomCentre(const Room& r) {
+    float ceiling = (float(r.y_left_ceiling) + float(r.y_right_ceiling)) / 2;
+    float floor = (float(r.y_left_floor) + float(r.y_right_floor)) / 2;
+    return Point(float(r.x_left) + (float(r.x_right) - float(r.x_left)) / 2, ceiling + (floor - ceiling) / 2);
+}
+
+} // namespace
+
+/// TORX (float) room: the room centre's x less TARG's x (its left edge, not its centre).
+void v_TORX(caosVM& vm) {
+    int32_t id = vm.popInt();
+    std::shared_ptr<Room> r = roomWithId(id);
+    caos_assert(r);
+    valid_agent(vm.targ);
+    vm.setResult(caosVar(roomCentre(*r).x - vm.targ->x));
+}
+
+/// TORY (float) room: the room centre's y less TARG's y (its top edge, not its centre).
+void v_TORY(caosVM& vm) {
+    int32_t id = vm.popInt();
+    std::shared_ptr<Room> r = roomWithId(id);
+    caos_assert(r);
+    valid_agent(vm.targ);
+    vm.setResult(caosVar(roomCentre(*r).y - vm.targ->y));
+}
+
+namespace {
+
+/// The middle of the side of the agent's box facing the direction; the box is the agent's
+/// custom core when it has one.
+Point boxSidePoint(Agent& a, int direction) {
+    float left = a.x, top = a.y;
+    Point size = agentSize(a);
+    if (a.has_custom_core) {
+        left = a.x + a.custom_core[0];
+        top = a.y + a.custom_core[1];
+        size = Point(a.custom_core[2] - a.custom_core[0], a.custom_core[3] - a.custom_core[1]);
+    }
+    switch (direction) {
+    case wall_left: return Point(left, top + size.y / 2);
+    case wall_right: return Point(left + size.x, top + size.y / 2);
+    case wall_ceiling: return Point(left + size.x / 2, top);
+    default: return Point(left + size.x / 2, top + size.y);
+    }
+}
+
+} // namespace
+
+/// GRID (integer) agent direction: the room beyond the nearest wall within the agent's range
+/// from the middle of its side in that direction; -1 when no wall is that near or nothing can
+/// be entered beyond it.
+void v_GRID(caosVM& vm) {
+    int32_t direction = vm.popInt();
+    caos_assert(direction >= 0);
+    caos_assert(direction <= 3);
+    AgentRef agent = vm.popAgent();
+    valid_agent(agent);
+
+    Point from = boxSidePoint(*agent.lock(), direction);
+    float range = agent->range.getFloat();
+    Point to = from;
+    switch (direction) {
+    case wall_left: to.x -= range; break;
+    case wall_right: to.x += range; break;
+    case wall_ceiling: to.y -= range; break;
+    default: to.y += range; break;
+    }
+
+    std::shared_ptr<Room> room = world.map.roomAt(from.x, from.y);
+    if (!room) {
+        std::cerr << agent->identify() << " tried using GRID but isn't in the room system!\n";
+        vm.setResult(caosVar(-1));
+        return;
+    }
+    WallCrossing out;
+    bool crossed = world.map.findWallCrossing(from, to, *room, out, agent->perm);
+    vm.setResult(caosVar(crossed && out.newRoom ? out.newRoom->id : -1));
+}
+
+/// WALL (integer): the side on which TARG last hit a wall.
+void v_WALL(caosVM& vm) {
+    valid_agent(vm.targ);
+    vm.setResult(caosVar(vm.targ->lastcollidedirection));
+}
+
 namespace {
 
 /// HIRP and LORP: the index and the room are checked; the room itself is the answer.
@@ -283,6 +383,18 @@ void v_DOOR(caosVM& vm) {
     vm.setResult(caosVar(-1));
 }
 
+/// PERM perm: TARG's permeability, kept within 0 to 100.
+void c_PERM(caosVM& vm) {
+    int32_t perm = vm.popInt();
+    valid_agent(vm.targ);
+    vm.targ->perm = std::clamp(perm, 0, 100);
+}
+
+void v_PERM(caosVM& vm) {
+    valid_agent(vm.targ);
+    vm.setResult(caosVar(vm.targ->perm));
+}
+
 namespace {
 
 void checkLink(caosVM& vm) {
@@ -318,6 +430,37 @@ void c_RATE(caosVM& vm) {
     int32_t roomtype = vm.popInt();
     world.caRates[static_cast<uint32_t>(roomtype)][static_cast<uint32_t>(caindex)] =
         CARates{gain, loss, diffusion};
+}
+
+/// EMIT caindex amount: TARG feeds the amount into the CA of the room at its top-left corner
+/// every tick; -1 stops it.
+void c_EMIT(caosVM& vm) {
+    float amount = vm.popFloat();
+    int32_t caindex = vm.popInt();
+    caos_assert((0 <= caindex && caindex <= 19) || caindex == -1);
+    valid_agent(vm.targ);
+    vm.targ->emitca_index = caindex;
+    vm.targ->emitca_amount = amount;
+}
+
+/// ALTR room caindex change: adds to a CA level, keeping it within 0 to 1. Room -1 is the
+/// room at TARG's centre.
+void c_ALTR(caosVM& vm) {
+    float change = vm.popFloat();
+    int32_t caindex = vm.popInt();
+    int32_t roomid = vm.popInt();
+    caos_assert(0 <= caindex && caindex <= 19);
+    std::shared_ptr<Room> room;
+    if (roomid == -1) {
+        valid_agent(vm.targ);
+        Point centre = agentCentre(*vm.targ.lock());
+        room = world.map.roomAt(centre.x, centre.y);
+    } else {
+        room = roomWithId(roomid);
+    }
+    caos_assert(room);
+    float& level = room->ca[static_cast<size_t>(caindex)];
+    level = std::clamp(level + change, 0.0f, 1.0f);
 }
 
 /// PROP room caindex value: sets a CA level; values above 1 are stored as 1.

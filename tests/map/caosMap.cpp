@@ -5,19 +5,7 @@
 #include "support/imageWriters.h"
 #include "support/tempDir.h"
 
-#include <regex>
-
 namespace {
-
-/// Whether a run failed the check `condition` in `file`, followed by the line number.
-testing::AssertionResult failedCheck(const std::string& output, const std::string& condition,
-                                     const std::string& file = "caosVM_map.cpp") {
-    std::string expected = "### EXCEPTION: " + condition + " thrown from " + file + ":";
-    if (output.compare(0, expected.size(), expected) == 0 &&
-        std::regex_match(output.substr(expected.size()), std::regex("[0-9]+")))
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "got \"" << output << "\", expected \"" << expected << "<line>\"";
-}
 
 class CaosMap : public MapTest {
 protected:
@@ -322,11 +310,13 @@ TEST_F(CaosMap, caclChecksItsArgumentsLastFirstAndDocaReadsOne) {
 }
 
 // A bootstrap-like script builds a world whose rooms answer and tick as their rates say.
-TEST_F(CaosMap, aBootstrapBuildsAMapThatTicks) {
+TEST_F(CaosBackgrounds, aBootstrapBuildsAMapThatTicks) {
     const char* bootstrap = R"(
         mapd 100000 10000
-        setv va00 addm 0 0 2000 1000 ""
-        setv va01 addm 2000 0 1000 1000 ""
+        setv va00 addm 0 0 2000 1000 "b"
+        addb va00 "a"
+        addb va00 "A"
+        setv va01 addm 2000 0 1000 1000 "a"
         setv va10 addr va00 0 500 100 100 400 400
         setv va11 addr va00 500 1000 100 200 400 500
         setv va12 addr va01 2000 2500 0 0 300 300
@@ -341,8 +331,9 @@ TEST_F(CaosMap, aBootstrapBuildsAMapThatTicks) {
     )";
     EXPECT_EQ(c3(bootstrap), "");
     EXPECT_EQ(c3("outv gmap 2000 10 outv gmap 2001 10 outs \" \" outv grap 500 300 outv grap 750 450 "
-                 "outv grap 2100 100 outs \" \" outs rloc 1"),
-              "01 012 500 1000 100 200 400 500");
+                 "outv grap 2100 100 outs \" \" outs rloc 1 outs \" \" outs bkds 0 outs \" \" outs bkds 1 "
+                 "outs \" \" outs erid 0"),
+              "01 012 500 1000 100 200 400 500 A,a,b a 0 1");
 
     world.map.getRoom(0)->caIncoming[3] = 0.8f;
     world.map.getRoom(0)->caIncoming[0] = 0.1f;

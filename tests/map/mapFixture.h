@@ -7,6 +7,25 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
+/// Whether a run failed the check `condition` in `file`, followed by the line number.
+inline testing::AssertionResult failedCheck(const std::string& output, const std::string& condition,
+                                            const std::string& file = "caosVM_map.cpp") {
+    std::string expected = "### EXCEPTION: " + condition + " thrown from " + file + ":";
+    if (output.compare(0, expected.size(), expected) == 0 &&
+        std::regex_match(output.substr(expected.size()), std::regex("[0-9]+")))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "got \"" << output << "\", expected \"" << expected << "<line>\"";
+}
+
+/// Whether a run failed for want of the agent operand `name`.
+inline testing::AssertionResult failedAgent(const std::string& output, const std::string& name,
+                                            const std::string& file = "caosVM_map.cpp") {
+    return failedCheck(output, "Invalid agent handle: " + name, file);
+}
+
 class MapTest : public testing::Test {
 protected:
     void SetUp() override { clearMap(); }
