@@ -2,6 +2,7 @@
 #include "Perception.h"
 
 #include "Agent.h"
+#include "CompoundPart.h"
 #include "Map.h"
 #include "World.h"
 
@@ -52,9 +53,13 @@ bool matches(int wanted, int value) {
 
 } // namespace
 
-Point agentSize(Agent&) {
-    // TODO(parts): the width and height of part 0 once agents have parts.
-    return Point(0.0f, 0.0f);
+Point agentSize(Agent& agent) {
+    CompoundPart* first = agent.part(0);
+    if (!first)
+        return Point(0.0f, 0.0f);
+    // The sizes are unsigned; a negative one never comes from a real frame.
+    return Point(static_cast<float>(static_cast<uint32_t>(first->getWidth())),
+                 static_cast<float>(static_cast<uint32_t>(first->getHeight())));
 }
 
 Point agentCentre(Agent& agent) {

@@ -4,6 +4,7 @@
 #include "CompoundAgent.h"
 #include "CompoundPart.h"
 #include "Engine.h"
+#include "Perception.h"
 #include "Random.h"
 #include "SimpleAgent.h"
 #include "Vehicle.h"
@@ -65,62 +66,6 @@ classifier popClassifier(caosVM& vm) {
 bool matches(const Agent& a, const classifier& c) {
     return (c.family == 0 || c.family == a.family) && (c.genus == 0 || c.genus == a.genus) &&
            (c.species == 0 || c.species == a.species);
-}
-
-/// The width and height of part 0; 0 for an agent that has none yet (a C1/C2 compound agent
-/// before its first NEW: PART).
-float agentWidth(Agent& a) {
-    CompoundPart* p = a.part(0);
-    return p ? static_cast<float>(static_cast<uint32_t>(p->getWidth())) : 0.0f;
-}
-
-float agentHeight(Agent& a) {
-    CompoundPart* p = a.part(0);
-    return p ? static_cast<float>(static_cast<uint32_t>(p->getHeight())) : 0.0f;
-}
-
-Point centre(Agent& a) {
-    return Point(a.x + agentWidth(a) * 0.5f, a.y + agentHeight(a) * 0.5f);
-}
-
-/// Boxes that only share an edge touch; an agent does not touch itself.
-bool agentsTouching(Agent& a, Agent& b) {
-    if (&a == &b)
-        return false;
-    const float aw = agentWidth(a), ah = agentHeight(a), bw = agentWidth(b), bh = agentHeight(b);
-    if (b.x > a.x) {
-        if (b.x > a.x + aw)
-            return false;
-    } else if (a.x > b.x + bw) {
-        return false;
-    }
-    if (b.y > a.y) {
-        if (b.y > a.y + ah)
-            return false;
-    } else if (a.y > b.y + bh) {
-        return false;
-    }
-    return true;
-}
-
-/// Both centres in rooms of one metaroom, within the seer's range, with no wall between them
-/// that the seer's permeability stops.
-bool agentCanSee(Agent& seer, Agent& other) {
-    if (&seer == &other)
-        return false;
-    const Point from = centre(seer), to = centre(other);
-    std::shared_ptr<Room> room = world.map.roomAt(from.x, from.y);
-    if (!room || !world.map.roomAt(to.x, to.y))
-        return false;
-    if (world.map.metaRoomAt(Map::truncateCoordinate(from.x), Map::truncateCoordinate(from.y)) !=
-        world.map.metaRoomAt(Map::truncateCoordinate(to.x), Map::truncateCoordinate(to.y)))
-        return false;
-    const float dx = to.x - from.x, dy = to.y - from.y;
-    const float range = seer.range.getFloat();
-    if (dx * dx + dy * dy > range * range)
-        return false;
-    WallCrossing crossing;
-    return !world.map.moveThroughRooms(from, to, room, crossing, seer.perm);
 }
 
 /// Every living agent of the world that matches, newest first.
@@ -352,7 +297,7 @@ void c_STAR(caosVM& vm) {
     std::shared_ptr<Agent> seer = vm.owner.lock();
     if (!seer)
         seer = targ;
-    auto found = agentsWhere([&](Agent& a) { return matches(a, c) && agentCanSee(*seer, a); });
+    auto found = visibleAgents(*seer, c.family, c.genus, c.species);
     if (found.empty()) {
         vm.setTarg(AgentRef());
         return;
@@ -390,7 +335,7 @@ void v_DISQ(caosVM& vm) {
     AgentRef other = vm.popAgent();
     valid_agent(other);
     std::shared_ptr<Agent> targ = targAgent(vm);
-    const Point a = centre(*targ), b = centre(*other.lock());
+    const Point a = agentCentre(*targ), b = agentCentre(*other.lock());
     const float dx = a.x - b.x, dy = a.y - b.y;
     vm.setResult(caosVar(dx * dx + dy * dy));
 }
@@ -692,28 +637,28 @@ void v_POST(caosVM& vm) {
 
 void v_POSR(caosVM& vm) {
     std::shared_ptr<Agent> targ = targAgent(vm);
-    vm.setResult(caosVar(targ->x + agentWidth(*targ)));
+    vm.setResult(caosVar(targ->x + agentSize(*targ).x));
 }
 
 void v_POSB(caosVM& vm) {
     std::shared_ptr<Agent> targ = targAgent(vm);
-    vm.setResult(caosVar(targ->y + agentHeight(*targ)));
+    vm.setResult(caosVar(targ->y + agentSize(*targ).y));
 }
 
 void v_POSX(caosVM& vm) {
-    vm.setResult(caosVar(centre(*targAgent(vm)).x));
+    vm.setResult(caosVar(agentCentre(*targAgent(vm)).x));
 }
 
 void v_POSY(caosVM& vm) {
-    vm.setResult(caosVar(centre(*targAgent(vm)).y));
+    vm.setResult(caosVar(agentCentre(*targAgent(vm)).y));
 }
 
 void v_WDTH(caosVM& vm) {
-    vm.setResult(caosVar(static_cast<int32_t>(agentWidth(*targAgent(vm)))));
+    vm.setResult(caosVar(static_cast<int32_t>(agentSize(*targAgent(vm)).x)));
 }
 
 void v_HGHT(caosVM& vm) {
-    vm.setResult(caosVar(static_cast<int32_t>(agentHeight(*targAgent(vm)))));
+    vm.setResult(caosVar(static_cast<int32_t>(agentSize(*targAgent(vm)).y)));
 }
 
 namespace {
@@ -735,7 +680,7 @@ int32_t limitOf(caosVM& vm, limit which) {
             }
         }
     }
-    const Point c = centre(*targ);
+    const Point c = agentCentre(*targ);
     if (std::shared_ptr<Room> room = world.map.roomAt(c.x, c.y)) {
         switch (which) {
         case limit::left: return static_cast<int32_t>(room->x_left);

@@ -1,6 +1,8 @@
 // CAOS commands that target, count, classify, time and kill agents, and send them messages.
 #include "agentCommandsFixture.h"
 
+#include "Vehicle.h"
+
 using namespace worldtest;
 
 using AgentTargeting = AgentCommandsTest;
@@ -233,4 +235,37 @@ TEST_F(AgentTargeting, StptStopsTheTargetsScriptOnly) {
     EXPECT_TRUE(outv.empty());
     EXPECT_TRUE(busy->noRunningScript());
     EXPECT_TRUE(idle->noRunningScript());
+}
+
+TEST_F(AgentTargeting, HeldCarriedAndDropped) {
+    install("scrp 2 1 3 5 dbg: outv 5 endm");
+    auto vehicle = std::make_shared<Vehicle>("none", 0, 0);
+    vehicle->setClassifier(2, 1, 1);
+    vehicle->finishInit();
+    auto first = spawn(2, 1, 2);
+    auto second = spawn(2, 1, 3);
+    auto holder = spawn(2, 1, 4);
+    EXPECT_EQ(run("doif held eq null outs \"empty\" endi", vehicle), "empty");
+    vehicle->passengers = {AgentRef(first), AgentRef(second)};
+    first->invehicle = AgentRef(vehicle);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(run("targ held outv spcs", vehicle), "2");
+    EXPECT_EQ(run("targ carr outv spcs", first), "1");
+    useGame("c2");
+    EXPECT_EQ(run("targ tcar outv spcs", first), "1");
+    EXPECT_EQ(run("targ carr outv spcs", first), "1");
+
+    // A vehicle goes before a carrier.
+    useGame("c3");
+    holder->carrying = AgentRef(second);
+    second->carriedby = AgentRef(holder);
+    EXPECT_EQ(run("targ held outv spcs", holder), "3");
+    EXPECT_EQ(run("targ carr outv spcs", second), "4");
+    second->invehicle = AgentRef(vehicle);
+    EXPECT_EQ(run("targ carr outv spcs", second), "1");
+    // DROP fires the drop event on the carried agent at once.
+    EXPECT_EQ(run("drop", holder), "");
+    EXPECT_EQ(second->fired, std::vector<int>({5}));
+    EXPECT_EQ(run("drop", first), ""); // carries nothing
+    EXPECT_TRUE(first->fired.empty());
 }
