@@ -39,7 +39,8 @@ public:
     /// 768 bytes, 256 red, green, blue triples: the colours of 8-bit images that bring no
     /// palette of their own.
     virtual void setPalette(const uint8_t* palette) = 0;
-    /// The main loop; its result is the program's exit code.
+    /// The main loop; its result is the program's exit code. The default sizes the window to
+    /// 800 by 600, draws once, then runs the engine's passes until the engine is told to stop.
     virtual int run(int argc, char** argv);
     virtual void delay(uint32_t milliseconds) = 0;
     virtual ~Backend();

@@ -3,6 +3,9 @@
 
 #include "backends/Backend.h"
 
+#include <chrono>
+#include <thread>
+
 /// Reports 800 by 600 and draws nothing.
 class NullRenderTarget : public RenderTarget {
 public:
@@ -34,7 +37,10 @@ public:
     RenderTarget* newRenderTarget(int, int) override { return nullptr; }
     void freeRenderTarget(RenderTarget*) override {}
     void setPalette(const uint8_t*) override {}
-    void delay(uint32_t) override {}
+    /// Sleeps: the loop waits here only while the world is paused, and should not spin then.
+    void delay(uint32_t milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
 
 private:
     NullRenderTarget target;

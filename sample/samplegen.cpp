@@ -1,0 +1,210 @@
+// Writes the generated part of the sample world into a data directory: its two backgrounds,
+// its sprites and the bootstrap script that builds its map. Rooms are drawn into the
+// backgrounds from the same table that the script is written from.
+#include "support/imageWriters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+// The one metaroom: its size in 128-pixel blocks.
+constexpr unsigned blocksWide = 8, blocksHigh = 5;
+constexpr int metaWidth = blocksWide * 128, metaHeight = blocksHigh * 128;
+
+struct SampleRoom {
+    const char* name;
+    int xLeft, xRight;
+    int ceilingLeft, ceilingRight;
+    int floorLeft, floorRight;
+    int type; // c3 room type: 1 wooden walkway, 3 indoor concrete, 5 soil, 7 drained soil, 8 fresh water
+};
+
+const SampleRoom rooms[] = {
+    {"house", 0, 700, 60, 60, 300, 300, 3},       {"loft", 700, 1023, 60, 100, 300, 280, 1},
+    {"garden", 0, 400, 300, 300, 560, 600, 5},    {"pond", 400, 700, 300, 300, 600, 600, 8},
+    {"meadow", 700, 1023, 300, 280, 600, 540, 7},
+};
+
+struct SampleDoor {
+    int room1, room2, permeability;
+};
+
+// Indices into `rooms`.
+const SampleDoor doors[] = {
+    {0, 1, 100}, {0, 2, 50}, {0, 3, 0}, {1, 4, 50}, {2, 3, 100}, {3, 4, 100},
+};
+
+/// A straight line's height at x between its two ends.
+double lineAt(int xLeft, int xRight, int yLeft, int yRight, double x) {
+    return yLeft + (yRight - yLeft) * (x - xLeft) / double(xRight - xLeft);
+}
+
+/// A 565 colour from 8-bit components.
+uint16_t colour(double r, double g, double b) {
+    auto c = [](double v, int bits) { return unsigned(std::clamp(v, 0.0, 255.0)) >> (8 - bits); };
+    return rgb565(c(r, 5), c(g, 6), c(b, 5));
+}
+
+struct RGB {
+    double r, g, b;
+};
+
+RGB roomColour(int type) {
+    switch (type) {
+    case 1: return {150, 110, 70};
+    case 3: return {170, 165, 150};
+    case 5: return {110, 160, 70};
+    case 7: return {160, 170, 90};
+    case 8: return {70, 120, 200};
+    default: return {128, 128, 128};
+    }
+}
+
+/// The picture of the metaroom; `light` 1 is day, lower values darken it towards dusk.
+std::vector<uint16_t> background(double light) {
+    std::vector<uint16_t> picture(size_t(metaWidth) * metaHeight);
+    for (int y = 0; y < metaHeight; y++) {
+        for (int x = 0; x < metaWidth; x++) {
+            double t = double(y) / metaHeight;
+            RGB c{90 + 100 * t, 140 + 80 * t, 230};
+            for (const SampleRoom& room : rooms) {
+                if (x < room.xLeft || x > room.xRight)
+                    continue;
+                double ceiling = lineAt(room.xLeft, room.xRight, room.ceilingLeft, room.ceilingRight, x);
+                double floor = lineAt(room.xLeft, room.xRight, room.floorLeft, room.floorRight, x);
+                if (y < ceiling || y > floor)
+                    continue;
+                RGB base = roomColour(room.type);
+                // Lighter towards the floor, and a dark band along the floor and the walls.
+                double shade = 0.75 + 0.25 * (y - ceiling) / std::max(1.0, floor - ceiling);
+                bool edge = floor - y < 6 || y - ceiling < 3 || x - room.xLeft < 3 || room.xRight - x < 3;
+                double f = edge ? 0.45 : shade;
+                c = {base.r * f, base.g * f, base.b * f};
+            }
+            picture[size_t(y) * metaWidth + x] =
+                colour(c.r * light, c.g * light, c.b * light + 20 * (1 - light));
+        }
+    }
+    return picture;
+}
+
+/// An arrow pointing up and left, its tip at (1, 1); frame 1 is the arrow pressed.
+std::vector<Frame16> handFrames() {
+    std::vector<Frame16> frames;
+    for (int pressed = 0; pressed < 2; pressed++) {
+        Frame16 f{24, 32, std::vector<uint16_t>(24 * 32, 0)};
+        for (int y = 0; y < 32; y++) {
+            for (int x = 0; x < 24; x++) {
+                bool inside = x >= 1 && y >= 1 && x <= y * 2 / 3 + 1 && y <= 26;
+                bool outline = inside && (x == 1 || x == y * 2 / 3 + 1 || y == 26);
+                if (inside)
+                    f.pixels[size_t(y) * 24 + x] = outline   ? colour(10, 10, 10)
+                                                   : pressed ? colour(250, 210, 60)
+                                                             : colour(250, 250, 250);
+            }
+        }
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+/// A ball of the given colour in four frames, its highlight turning with each.
+std::vector<Frame16> ballFrames(RGB c) {
+    std::vector<Frame16> frames;
+    for (int frame = 0; frame < 4; frame++) {
+        Frame16 f{32, 32, std::vector<uint16_t>(32 * 32, 0)};
+        double hx = 16 + 7 * std::cos(frame * std::numbers::pi / 2),
+               hy = 16 + 7 * std::sin(frame * std::numbers::pi / 2);
+        for (int y = 0; y < 32; y++) {
+            for (int x = 0; x < 32; x++) {
+                double d = std::hypot(x + 0.5 - 16, y + 0.5 - 16);
+                if (d > 15)
+                    continue;
+                double h = std::hypot(x + 0.5 - hx, y + 0.5 - hy);
+                double lift = h < 4 ? 1.4 : 1.0;
+                double dim = 1 - 0.4 * d / 15;
+                f.pixels[size_t(y) * 32 + x] = colour(c.r * dim * lift, c.g * dim * lift, c.b * dim * lift);
+            }
+        }
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+/// A wooden crate, one frame.
+std::vector<Frame16> crateFrames() {
+    Frame16 f{40, 40, std::vector<uint16_t>(40 * 40, 0)};
+    for (int y = 0; y < 40; y++) {
+        for (int x = 0; x < 40; x++) {
+            bool edge = x < 3 || y < 3 || x > 36 || y > 36 || std::abs(x - y) < 2 || std::abs(x + y - 39) < 2;
+            f.pixels[size_t(y) * 40 + x] = edge ? colour(100, 60, 25) : colour(190, 140, 80);
+        }
+    }
+    return {f};
+}
+
+/// The c3 bootstrap script that builds the map from the tables above.
+std::string mapScript() {
+    std::string s = "* The map of the sample world: one metaroom with two backgrounds, five rooms and\n"
+                    "* their doors. Written by samplegen, which draws the same rooms into the backgrounds.\n"
+                    "MAPD 4096 2048\n";
+    s += "SETV VA00 ADDM 0 0 " + std::to_string(metaWidth) + " " + std::to_string(metaHeight) +
+         " \"sample\"\n";
+    s += "ADDB VA00 \"sample_dusk\"\n";
+    int i = 0;
+    for (const SampleRoom& r : rooms) {
+        char line[200];
+        std::snprintf(line, sizeof line, "* %s\nSETV VA%02d ADDR VA00 %d %d %d %d %d %d\nRTYP VA%02d %d\n",
+                      r.name, i + 1, r.xLeft, r.xRight, r.ceilingLeft, r.ceilingRight, r.floorLeft,
+                      r.floorRight, i + 1, r.type);
+        s += line;
+        i++;
+    }
+    for (const SampleDoor& d : doors) {
+        char line[100];
+        std::snprintf(line, sizeof line, "DOOR VA%02d VA%02d %d\n", d.room1 + 1, d.room2 + 1, d.permeability);
+        s += line;
+    }
+    return s;
+}
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: samplegen DATA_DIRECTORY\n");
+        return 2;
+    }
+    std::filesystem::path out = argv[1];
+    try {
+        std::filesystem::create_directories(out / "Backgrounds");
+        std::filesystem::create_directories(out / "Images");
+        writeFile(out / "Backgrounds" / "sample.blk", blkFile(blocksWide, blocksHigh, background(1.0)));
+        writeFile(out / "Backgrounds" / "sample_dusk.blk", blkFile(blocksWide, blocksHigh, background(0.55)));
+        writeFile(out / "Images" / "hand.c16", c16File(handFrames()));
+        writeFile(out / "Images" / "ball.c16", c16File(ballFrames({220, 60, 50})));
+        writeFile(out / "Images" / "crate.c16", c16File(crateFrames()));
+        writeText(out / "Bootstrap" / "001 World" / "map.cos", mapScript());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "samplegen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
