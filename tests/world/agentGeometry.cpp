@@ -110,3 +110,15 @@ TEST_F(AgentGeometry, SightNeedsRoomsRangeAndOpenWalls) {
     (void)near;
     (void)distant;
 }
+
+TEST_F(AgentGeometry, MvtoPlacesAnAgentUnlessItIsCarried) {
+    auto agent = box(1, 0, 0);
+    auto carrier = box(2, 0, 0);
+    EXPECT_EQ(run("mvto 10.5 -20 outv posl outs \" \" outv post", agent), "10.500000 -20.000000");
+    EXPECT_TRUE(agent->placed);
+    agent->carriedby = AgentRef(carrier);
+    agent->placed = false;
+    EXPECT_EQ(run("mvto 99 99 outv posl", agent), "10.500000");
+    EXPECT_TRUE(agent->placed);
+    EXPECT_EQ(condition(run("mvto 1 1")), "### EXCEPTION: Invalid agent handle: targ");
+}
