@@ -109,7 +109,8 @@ void Agent::finishInit() {
 
     if (engine.version >= 3 && findScript(10))
         queueScript(10, AgentRef(), nullValue(), nullValue());
-    // TODO(voices): give a c2e agent without a voice the catalogue voice "DefaultVoice".
+    if (engine.version == 3 && !voice)
+        setVoice("DefaultVoice");
     initialized = 1;
 }
 
@@ -119,11 +120,10 @@ void Agent::tick() {
         return;
 
     if (sound) {
-        if (sound->getState() == AudioSource::playing) {
-            // TODO(sounds): keep the controlled sound at the agent.
-        } else {
+        if (sound->getState() == AudioSource::playing)
+            updateAudio(sound);
+        else
             sound.reset();
-        }
     }
 
     if (paused)
@@ -155,7 +155,7 @@ void Agent::tick() {
     if (vm)
         vmTick();
 
-    // TODO(speech): play the next queued speech syllable.
+    tickSpeech();
 }
 
 void Agent::physicsTick() {
@@ -226,13 +226,15 @@ int Agent::handleClick(float, float) {
 void Agent::floatSetup() {
     if (std::shared_ptr<Agent> anchor = floatingagent.lock())
         anchor->addFloated(AgentRef(this));
-    // TODO(cameras): with no anchor agent, join the main camera's floating agents.
+    else
+        engine.camera->addFloatingAgent(AgentRef(this));
 }
 
 void Agent::floatRelease() {
     if (std::shared_ptr<Agent> anchor = floatingagent.lock())
         anchor->delFloated(AgentRef(this));
-    // TODO(cameras): with no anchor agent, leave the main camera's floating agents.
+    else
+        engine.camera->delFloatingAgent(AgentRef(this));
 }
 
 void Agent::floatRelative(AgentRef agent) {

@@ -15,6 +15,8 @@
 
 class AudioSource;
 class CompoundPart;
+class MetaRoom;
+class VoiceData;
 class caosVM;
 class genomeFile;
 class script;
@@ -87,6 +89,10 @@ public:
 
     /// The controlled sound; dropped by the tick once it stops playing.
     std::shared_ptr<AudioSource> sound;
+    /// The voice `speak` uses.
+    std::shared_ptr<VoiceData> voice;
+    /// Speech syllables still to play: sound name and ticks to wait, in speaking order.
+    std::vector<std::pair<std::string, uint32_t>> queued_sounds;
     AgentRef carrying, carriedby, invehicle;
 
     uint32_t attr = 0;
@@ -203,6 +209,30 @@ public:
     bool noRunningScript() const;
     /// A failed script: stops it or kills the agent as autostop and autokill say, and reports it.
     void unhandledException(const std::string& message, bool wasScript);
+
+    // Movement.
+
+    /// Moves the top-left corner to (x, y) and moves the agents floating relative to this one
+    /// by the same requested change. A carried agent moves only through its carrier, unless
+    /// forced; in C1/C2 a horizontal move wraps round the first metaroom. Marks it placed.
+    void moveTo(float x, float y, bool force = false);
+
+    // Sounds and speech.
+
+    /// Starts a sound at the agent: as its controlled sound (which follows it and stops when
+    /// it dies) or as an uncontrolled one. Null when nothing could be started.
+    std::shared_ptr<AudioSource> playAudio(const std::string& name, bool controlled, bool loop);
+    /// Places the sound at the agent, or at its wrapped copy, when that is near the main
+    /// camera, and mutes it when neither is.
+    void updateAudio(const std::shared_ptr<AudioSource>& source);
+    /// Whether the rectangle lies in the main camera's metaroom within 500 pixels of its view.
+    static bool nearMainCamera(const MetaRoom* metaroom, float x, float y, float width, float height);
+    /// A catalogue voice in the c2e games, a ".vce" file in C1/C2.
+    void setVoice(const std::string& name);
+    /// Queues the sentence's syllables, the first for the next tick.
+    void speak(const std::string& sentence);
+    /// Plays the syllables whose wait is over and counts down the others.
+    void tickSpeech();
 
 protected:
     bool dying = false;

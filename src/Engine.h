@@ -1,6 +1,7 @@
 // The engine object: game type, settings, backends, start-up and everything the world reads of the platform.
 #pragma once
 
+#include "Camera.h"
 #include "caosVar.h"
 
 #include <array>
@@ -127,6 +128,9 @@ public:
     /// Draws the world with the main camera into the backend's main render target and ends
     /// the frame. Until the world can draw itself, the frame is only cleared.
     void drawMainView();
+
+    /// The view in the window, alive for the whole run.
+    std::shared_ptr<MainCamera> camera = std::make_shared<MainCamera>();
 };
 
 /// The user's preferred interface languages, each cut to its language code ("en" of

@@ -57,9 +57,7 @@ Point agentSize(Agent& agent) {
     CompoundPart* first = agent.part(0);
     if (!first)
         return Point(0.0f, 0.0f);
-    // The sizes are unsigned; a negative one never comes from a real frame.
-    return Point(static_cast<float>(static_cast<uint32_t>(first->getWidth())),
-                 static_cast<float>(static_cast<uint32_t>(first->getHeight())));
+    return Point(static_cast<float>(first->getWidth()), static_cast<float>(first->getHeight()));
 }
 
 Point agentCentre(Agent& agent) {

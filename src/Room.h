@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class RenderTarget;
 class Room;
 
 /// How one cellular automaton behaves in one type of room.
@@ -111,6 +112,10 @@ public:
     void diffuseCA(const CARateTable& rates);
     /// Third pass: empties the input for the next tick.
     void resetCAInput() { caIncoming.fill(0.0f); }
+
+    /// Outlines the room for the debug map: ceiling, floor, left and right wall, then the
+    /// floor points; (ox, oy) is subtracted from every point.
+    void drawBorders(RenderTarget& target, int32_t ox, int32_t oy, uint32_t colour) const;
 
 private:
     /// The rates of the room's type, or null when the room has no integer type with rates.

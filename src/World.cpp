@@ -82,14 +82,7 @@ void World::tick() {
         engine.stoprequested = true;
     }
 
-    // TODO(audio): give the audio backend the main camera's centre as the listener, and move
-    // or mute the uncontrolled sounds by it, once the engine has its camera and audio backend.
-    for (auto it = uncontrolledSounds.begin(); it != uncontrolledSounds.end();) {
-        if (!it->source || it->source->getState() != AudioSource::playing)
-            it = uncontrolledSounds.erase(it);
-        else
-            ++it;
-    }
+    guardedStep("sounds", [this] { tickSounds(); });
 
     guardedStep("music", [] { musicManager.tick(); });
     tickAgents();

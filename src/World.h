@@ -20,7 +20,9 @@
 
 class Agent;
 class AudioSource;
+class Camera;
 class CompoundPart;
+class RenderTarget;
 class caosVM;
 class genomeFile;
 
@@ -124,6 +126,8 @@ public:
     /// The agent whose part `focusPartId` has the keyboard focus.
     AgentRef focusAgent;
     int32_t focusPartId = 0;
+    /// The pointer agent, owned by `agents` like any other; null while there is none.
+    Agent* hand = nullptr;
 
     // Life cycle.
 
@@ -157,6 +161,19 @@ public:
     /// the previous selection. A reference to an agent that is not a creature fails the
     /// CAOS check "c".
     void setSelectedCreature(AgentRef creature);
+
+    // Sounds and drawing.
+
+    /// Starts a clip: at the agent (its controlled sound when `controlled`), or at the main
+    /// camera's centre without one, following the camera when `followCamera`. Null for an
+    /// empty name, and for a missing clip in C1/C2; the c2e games throw for a missing clip.
+    std::shared_ptr<AudioSource> playAudio(const std::string& name, AgentRef agent, bool controlled,
+                                           bool loop, bool followCamera);
+    /// Draws the camera's view into the target, back to front: background tiles, parts,
+    /// port wires, the debug map. A camera without a metaroom is moved to the first one.
+    void drawWorld(Camera& camera, RenderTarget& target);
+    /// Draws the main camera into the backend's main render target.
+    void drawMainView();
 
     // Focus and hit tests.
 
@@ -208,6 +225,9 @@ private:
     template <class Step>
     void guardedStep(const char* what, Step&& step);
     void tickAgents();
+    /// The listener follows the main camera; uncontrolled sounds that ended are dropped, the
+    /// others follow the camera or are muted outside its metaroom.
+    void tickSounds();
     void dispatchEvents();
     void advanceCalendar();
 };

@@ -41,17 +41,22 @@ CompoundPart* World::partAt(unsigned int x, unsigned int y, bool obeyTransparenc
     if (!obeyTransparency)
         solid = agentAt(x, y, true, needsMouseable);
 
+    const MetaRoom* metaroom = map.metaRoomAt(x, y);
     for (CompoundPart* part : partsFrontToBack) {
         Agent* agent = part->getParent();
         // TODO(pointer): pass over the parts of the hand once the world has one.
 
         const int64_t dx = offsetFrom(x, agent->x), dy = offsetFrom(y, agent->y);
         const int64_t width = part->getWidth(), height = part->getHeight();
-        // Both bounds are inclusive: the column and row just past the part still hit.
-        // TODO(map): in a wrapping metaroom also try dx + the metaroom's width, for parts
-        // drawn across the seam.
-        const int64_t rx = dx;
-        if (rx < part->x || rx > part->x + width || dy < part->y || dy > part->y + height)
+        // Both bounds are inclusive: the column and row just past the part still hit. In a
+        // wrapping metaroom a part drawn across the seam is also hit past the left edge.
+        auto across = [&](int64_t ox) { return part->x <= ox && ox <= part->x + width; };
+        int64_t rx = dx;
+        if (metaroom && metaroom->wraps && across(dx + metaroom->width))
+            rx = dx + metaroom->width;
+        else if (!across(dx))
+            continue;
+        if (dy < part->y || dy > part->y + height)
             continue;
 
         if (obeyTransparency) {

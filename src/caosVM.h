@@ -94,6 +94,8 @@ public:
     int32_t part;
     /// The camera chosen by SCAM; empty means the main camera.
     std::weak_ptr<Camera> camera;
+    /// The camera chosen by SCAM while it exists, otherwise the engine's main camera.
+    std::shared_ptr<Camera> getCamera() const;
     /// Written by expression handlers; null means nothing to push.
     caosVar result;
 

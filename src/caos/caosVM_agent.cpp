@@ -231,6 +231,10 @@ void v_NULL(caosVM& vm) {
     vm.setResult(nullAgent());
 }
 
+void v_PNTR(caosVM& vm) {
+    vm.setResult(caosVar(AgentRef(world.hand)));
+}
+
 void v__IT_(caosVM& vm) {
     vm.setResult(caosVar(vm._it_));
 }

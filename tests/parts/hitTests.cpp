@@ -103,3 +103,14 @@ TEST_F(PartsTest, TwoPartsOfOneAgentAtOnePlaneAnswerWithTheLaterOne) {
     agent->delPart(1);
     EXPECT_EQ(world.partAt(1, 1, true, false), a) << "a destroyed part is never hit again";
 }
+
+TEST_F(PartsTest, InAWrappingMetaroomAPartAtTheRightEdgeIsFoundPastTheLeftEdge) {
+    world.map.addMetaRoom(std::make_unique<MetaRoom>(0, 0, 1000, 500, "", nullptr, true));
+    auto agent = simple(0, 995, 100);
+    EXPECT_EQ(world.partAt(3, 104, true, false), agent->part(0)) << "at x 8 of the part";
+    EXPECT_EQ(world.partAt(6, 104, true, false), nullptr);
+    EXPECT_EQ(world.partAt(999, 104, true, false), agent->part(0));
+
+    world.map.metarooms.front()->wraps = false;
+    EXPECT_EQ(world.partAt(3, 104, true, false), nullptr);
+}

@@ -37,6 +37,7 @@ protected:
     void TearDown() override {
         world.setFocus(nullptr);
         world.focusPartId = 0;
+        world.map.reset();
         WorldTest::TearDown();
         engine.bmpsprites = false;
     }

@@ -269,3 +269,12 @@ TEST_F(AgentTargeting, HeldCarriedAndDropped) {
     EXPECT_EQ(run("drop", first), ""); // carries nothing
     EXPECT_TRUE(first->fired.empty());
 }
+
+TEST_F(AgentTargeting, PntrIsTheWorldsPointerOrNull) {
+    EXPECT_EQ(run("doif pntr eq null outs \"none\" endi"), "none");
+    auto hand = spawn(2, 1, 77);
+    world.hand = hand.get();
+    EXPECT_EQ(run("targ pntr outv spcs"), "77");
+    EXPECT_EQ(runIn("c1", "targ pntr outv spcs"), "77");
+    world.hand = nullptr;
+}
