@@ -133,6 +133,8 @@ public:
     /// Left, top, right, bottom relative to x and y.
     float custom_core[4] = {0, 0, 0, 0};
     bool falling;
+    /// FRZN (C2): stored and read back only.
+    bool frozen = false;
     bool moving = false;
     caosVar range;
     /// The agent this one floats relative to; empty means the main camera.

@@ -468,3 +468,33 @@ TEST_F(ProgramTest, WorldWithoutMetaroomIsRefused) {
     EXPECT_TRUE(program.waitForOutput("* Done startup.\n", std::chrono::seconds(20)))
         << readBytes(program.output);
 }
+
+TEST_F(ProgramTest, SampleWorldAgentsRunAHundredTicksWithoutErrors) {
+    // A clock agent reports after 100 ticks where the house ball has rolled to.
+    std::string clock = cos("clock.cos", "new: simp 1 1 1 \"crate\" 1 0 0\n"
+                                         "tick 100\n"
+                                         "scrp 1 1 1 9\n"
+                                         "    rtar 2 21 1000\n"
+                                         "    dbg: outs \"after 100 ticks\"\n"
+                                         "    dbg: outv posl\n"
+                                         "    targ ownr\n"
+                                         "    tick 0\n"
+                                         "endm\n");
+    std::string sample = BRAMVEL_SAMPLE_WORLD;
+    RunningProgram program({"-k", "null", "-o", "null", "-g", "c3", "-d", sample, "-b",
+                            sample + "/Bootstrap/001 World", "-b", sample + "/Bootstrap/002 Agents", "-b",
+                            clock},
+                           work.path);
+    ASSERT_TRUE(program.waitForOutput("after 100 ticks\n", std::chrono::seconds(30)))
+        << readBytes(program.output);
+    ASSERT_TRUE(program.waitForOutput(".000000\n", std::chrono::seconds(5))) << readBytes(program.output);
+    kill(program.pid, SIGTERM);
+    program.waitFor(std::chrono::seconds(10));
+
+    std::string out = readBytes(program.output);
+    std::string run = out.substr(out.find("* Done startup.\n") + 16);
+    std::vector<std::string> runLines = lines(run);
+    ASSERT_EQ(runLines.size(), 2u) << out; // nothing but the clock's two lines
+    EXPECT_EQ(runLines[0], "after 100 ticks");
+    EXPECT_GT(std::stof(runLines[1]), 40.0f); // the ball has left its starting place
+}
