@@ -75,6 +75,9 @@ TEST_F(SampleViewFixture, ATickDrawsTheSampleWorldWithItsOwnAgentsAndAgentsMadeF
                 bootstrapped.push_back(agent);
     }
     ASSERT_EQ(bootstrapped.size(), 3u);
+    EXPECT_TRUE(dynamic_cast<CompoundAgent*>(bootstrapped[0].get()));
+    EXPECT_TRUE(dynamic_cast<SimpleAgent*>(bootstrapped[1].get()));
+    EXPECT_TRUE(dynamic_cast<SimpleAgent*>(bootstrapped[2].get()));
 
     // A crate with a ball behind it and two in front, as a bootstrap would place them.
     auto crate = std::make_shared<CompoundAgent>(2, 21, 2, 2000, "crate", 0);
