@@ -2,6 +2,7 @@
 // enumerations, CALL and the CAOS expression.
 #include "Agent.h"
 #include "Perception.h"
+#include "Vehicle.h"
 #include "World.h"
 #include "agentOperands.h"
 #include "caosCompiler.h"
@@ -119,6 +120,22 @@ void c_ENUM(caosVM& vm) {
     classifier c = popClassifier(vm);
     std::vector<std::shared_ptr<Agent>> found;
     for (const std::shared_ptr<Agent>& agent : world.agents) {
+        if (agent && matches(c, *agent))
+            found.push_back(agent);
+    }
+    pushEnumeration(vm, found);
+}
+
+/// EPAS: the matching passengers of OWNR, which must be a vehicle, in the vehicle's order.
+void c_EPAS(caosVM& vm) {
+    classifier c = popClassifier(vm);
+    std::shared_ptr<Agent> owner = vm.owner.lock();
+    caos_assert(owner);
+    auto* v = dynamic_cast<Vehicle*>(owner.get());
+    caos_assert(v);
+    std::vector<std::shared_ptr<Agent>> found;
+    for (const AgentRef& passenger : v->passengers) {
+        std::shared_ptr<Agent> agent = passenger.lock();
         if (agent && matches(c, *agent))
             found.push_back(agent);
     }

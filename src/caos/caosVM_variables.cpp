@@ -2,6 +2,8 @@
 #include "Agent.h"
 #include "Engine.h"
 #include "Random.h"
+#include "SimpleAgent.h"
+#include "Vehicle.h"
 #include "World.h"
 #include "agentOperands.h"
 #include "caosVM.h"
@@ -15,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include <fmt/format.h>
 
@@ -273,10 +276,18 @@ void v_TYPE(caosVM& vm) {
     case CAOSSTR: type = 2; break;
     case CAOSAGENT: {
         std::shared_ptr<Agent> agent = value.getAgentRef().lock();
-        if (!agent)
+        if (!agent) {
             type = -1;
-        // TODO(agents): SimpleAgent 3, PointerAgent 4, CompoundAgent 5 and Vehicle 6, by
-        // exact class, once those classes exist.
+            break;
+        }
+        // The class test is exact: a lift, a blackboard or a call button is none of these.
+        const std::type_info& kind = typeid(*agent);
+        if (kind == typeid(SimpleAgent))
+            type = 3;
+        else if (kind == typeid(CompoundAgent))
+            type = 5;
+        else if (kind == typeid(Vehicle))
+            type = 6;
         else if (dynamic_cast<CreatureAgent*>(agent.get()))
             type = 7;
         else

@@ -58,13 +58,26 @@ struct SampleViewFixture : testing::Test {
 
 } // namespace
 
-TEST_F(SampleViewFixture, ATickDrawsTheSampleWorldAndAgentsMadeFromItsSprites) {
+TEST_F(SampleViewFixture, ATickDrawsTheSampleWorldWithItsOwnAgentsAndAgentsMadeFromItsSprites) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const bool started = engine.startUp();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_TRUE(started);
+
+    // The bootstrap's own agents, back to front: its crate (plane 400), then its two balls
+    // (plane 500) in the order it made them.
+    std::vector<std::shared_ptr<Agent>> bootstrapped;
+    for (const auto& [genus, species] : {std::pair{22, 1000}, {21, 1000}, {21, 1001}}) {
+        for (const std::shared_ptr<Agent>& agent : world.agents)
+            if (agent && agent->genus == genus && agent->species == species)
+                bootstrapped.push_back(agent);
+    }
+    ASSERT_EQ(bootstrapped.size(), 3u);
+    EXPECT_TRUE(dynamic_cast<CompoundAgent*>(bootstrapped[0].get()));
+    EXPECT_TRUE(dynamic_cast<SimpleAgent*>(bootstrapped[1].get()));
+    EXPECT_TRUE(dynamic_cast<SimpleAgent*>(bootstrapped[2].get()));
 
     // A crate with a ball behind it and two in front, as a bootstrap would place them.
     auto crate = std::make_shared<CompoundAgent>(2, 21, 2, 2000, "crate", 0);
@@ -88,7 +101,7 @@ TEST_F(SampleViewFixture, ATickDrawsTheSampleWorldAndAgentsMadeFromItsSprites) {
 
     // The background file is read as one picture of the whole 1024 by 640 metaroom: one tile.
     std::vector<DrawCall> images = backend->mainTarget.images();
-    ASSERT_EQ(images.size(), 1u + 4u);
+    ASSERT_EQ(images.size(), 1u + 3u + 4u);
     EXPECT_TRUE(images[0].background);
     EXPECT_EQ(images[0].picture->width(0), 1024);
     EXPECT_EQ(images[0].picture->height(0), 640);
@@ -96,7 +109,17 @@ TEST_F(SampleViewFixture, ATickDrawsTheSampleWorldAndAgentsMadeFromItsSprites) {
     EXPECT_EQ(images[0].x, 0);
     EXPECT_EQ(images[0].y, 0);
 
-    // Then the agents, back to front: the ball behind the crate, the crate, then the two balls
+    for (size_t i = 0; i < bootstrapped.size(); i++) {
+        SCOPED_TRACE(i);
+        const DrawCall& call = images[1 + i];
+        auto* part = dynamic_cast<SpritePart*>(bootstrapped[i]->part(0));
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(call.picture, part->getSprite());
+        EXPECT_EQ(call.x, static_cast<int32_t>(bootstrapped[i]->x));
+        EXPECT_EQ(call.y, static_cast<int32_t>(bootstrapped[i]->y));
+    }
+
+    // Then the agents made here: the ball behind the crate, the crate, then the two balls
     // of plane 3000 in the order they were made.
     struct Sprite {
         std::shared_ptr<Agent> agent;
@@ -107,7 +130,7 @@ TEST_F(SampleViewFixture, ATickDrawsTheSampleWorldAndAgentsMadeFromItsSprites) {
         {balls[0], 0, 320, 232}, {crate, 0, 300, 260}, {balls[1], 1, 250, 268}, {balls[2], 2, 520, 568}};
     for (size_t i = 0; i < 4; i++) {
         SCOPED_TRACE(i);
-        const DrawCall& call = images[1 + i];
+        const DrawCall& call = images[1 + 3 + i];
         EXPECT_FALSE(call.background);
         auto* part = dynamic_cast<SpritePart*>(expected[i].agent->part(0));
         ASSERT_NE(part, nullptr);
