@@ -453,6 +453,29 @@ TEST_F(ProgramTest, WithoutNorunTheHeadlessEngineRunsUntilStopped) {
     EXPECT_EQ(readBytes(program.output).find("Told not to run"), std::string::npos);
 }
 
+TEST_F(ProgramTest, AScriptThatQuitsEndsTheRunAtTheNextTick) {
+    // QUIT does not stop its own script; the run ends at the next tick with exit code 0.
+    std::string quitter = cos("quit.cos", "new: simp 1 1 1 \"crate\" 1 0 0\n"
+                                          "tick 3\n"
+                                          "scrp 1 1 1 9\n"
+                                          "    dbg: outs \"quitting\"\n"
+                                          "    quit\n"
+                                          "    dbg: outs \"still in the script\"\n"
+                                          "endm\n");
+    std::string sample = BRAMVEL_SAMPLE_WORLD;
+    RunningProgram program({"-k", "null", "-o", "null", "-g", "c3", "-d", sample, "-b",
+                            sample + "/Bootstrap/001 World", "-b", quitter},
+                           work.path);
+    std::optional<int> status = program.waitFor(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << readBytes(program.output);
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    std::string out = readBytes(program.output);
+    ASSERT_NE(out.find("* Done startup.\n"), std::string::npos) << out;
+    EXPECT_EQ(lines(out.substr(out.find("* Done startup.\n") + 16)),
+              (std::vector<std::string>{"quitting", "still in the script"}));
+}
+
 TEST_F(ProgramTest, WorldWithoutMetaroomIsRefused) {
     std::string script = cos("nothing.cos", "DBG: OUTS \"no map here\"\n");
     ProgramResult r = run({"-k", "null", "-g", "c3", "-d", BRAMVEL_SAMPLE_WORLD, "-b", script});
