@@ -58,14 +58,14 @@ void TextPart::setText(const std::string& newtext) {
     recalculateData();
 }
 
-void TextPart::addTint(const std::string& spec) {
+void TextPart::addTint(const std::string& tag) {
     unsigned values[5] = {128, 128, 128, 128, 128};
     // Cut at every single space: two spaces in a row give an empty piece, which reads as 0.
     size_t start = 0;
     for (unsigned n = 0; n < 5; n++) {
-        const size_t space = spec.find(' ', start);
+        const size_t space = tag.find(' ', start);
         const unsigned value =
-            tintValue(spec.substr(start, space == std::string::npos ? space : space - start));
+            tintValue(tag.substr(start, space == std::string::npos ? space : space - start));
         if (value <= 256)
             values[n] = value;
         if (space == std::string::npos)

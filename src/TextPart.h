@@ -77,7 +77,7 @@ protected:
     std::vector<uint32_t> pages, pageheights;
 
 private:
-    void addTint(const std::string& spec);
+    void addTint(const std::string& tag);
 };
 
 /// Text set only by scripts (PAT: FIXD).

@@ -59,20 +59,20 @@ std::istream& inputStream(caosVM& vm, const char* message) {
 }
 } // namespace
 
-/// FILE GLOB: the journals matching the file spec, counted and listed one a line, become the
+/// FILE GLOB: the journals matching the name pattern, counted and listed one a line, become the
 /// input stream. Only the main journal directories (1) can be listed.
 void c_FILE_GLOB(caosVM& vm) {
-    std::string filespec = vm.popString();
+    std::string pattern = vm.popString();
     int32_t directory = vm.popInt();
-    size_t cut = filespec.find_last_of("/\\");
-    std::string subdirectory = cut == std::string::npos ? std::string() : filespec.substr(0, cut + 1);
-    std::string wildcard = cut == std::string::npos ? filespec : filespec.substr(cut + 1);
+    size_t cut = pattern.find_last_of("/\\");
+    std::string subdirectory = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
+    std::string wildcard = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
 
     if (directory != 1)
         throw creaturesException("whoops, bramvel doesn't support FILE GLOB in world journal directory "
                                  "yet, bug vorrik");
     std::vector<std::string> files;
-    // A spec that would leave the journal directories lists nothing.
+    // A pattern whose directory part would leave the journal directories lists nothing.
     if (staysInJournal(subdirectory)) {
         for (char& c : subdirectory)
             if (c == '\\')
