@@ -9,6 +9,7 @@
 #include "SimpleAgent.h"
 #include "Vehicle.h"
 #include "World.h"
+#include "agentOperands.h"
 #include "caosVM.h"
 #include "creatures/CreatureAgent.h"
 #include "images/bmpImage.h"
@@ -25,47 +26,6 @@
 namespace {
 caosVar nullAgent() {
     return caosVar(AgentRef());
-}
-
-/// TARG, which must be a living agent.
-std::shared_ptr<Agent> targAgent(caosVM& vm) {
-    valid_agent(vm.targ);
-    return vm.targ.lock();
-}
-
-/// OWNR, which must be a living agent.
-std::shared_ptr<Agent> ownerAgent(caosVM& vm) {
-    valid_agent(vm.owner);
-    return vm.owner.lock();
-}
-
-struct classifier {
-    int32_t family, genus, species;
-};
-
-/// Family, genus and species operands, taken species first and each checked as soon as it
-/// is taken, so a bad species is reported before a bad genus or family.
-classifier popClassifier(caosVM& vm) {
-    classifier c;
-    int32_t species = vm.popInt();
-    caos_assert(species >= 0);
-    caos_assert(species <= 65535);
-    int32_t genus = vm.popInt();
-    caos_assert(genus >= 0);
-    caos_assert(genus <= 255);
-    int32_t family = vm.popInt();
-    caos_assert(family >= 0);
-    caos_assert(family <= 255);
-    c.family = family;
-    c.genus = genus;
-    c.species = species;
-    return c;
-}
-
-/// 0 matches every value.
-bool matches(const Agent& a, const classifier& c) {
-    return (c.family == 0 || c.family == a.family) && (c.genus == 0 || c.genus == a.genus) &&
-           (c.species == 0 || c.species == a.species);
 }
 
 /// Every living agent of the world that matches, newest first.
@@ -166,31 +126,31 @@ void c_KILL(caosVM& vm) {
 /// SETV CLAS: family, genus and species are the top three bytes of one number.
 void c_SETV_CLAS(caosVM& vm) {
     uint32_t packed = static_cast<uint32_t>(vm.popInt());
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     targ->setClassifier(static_cast<unsigned char>(packed >> 24), static_cast<unsigned char>(packed >> 16),
                         static_cast<uint16_t>((packed >> 8) & 0xff));
 }
 
 void c_SETV_CLS2(caosVM& vm) {
     classifier c = popClassifier(vm);
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     targ->setClassifier(static_cast<unsigned char>(c.family), static_cast<unsigned char>(c.genus),
                         static_cast<uint16_t>(c.species));
 }
 
 void c_TICK(caosVM& vm) {
     int32_t rate = vm.popInt();
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     targ->tickssincelasttimer = 0;
     targ->timerrate = rate;
 }
 
 void v_TICK(caosVM& vm) {
-    vm.setResult(caosVar(targAgent(vm)->timerrate));
+    vm.setResult(caosVar(liveTarg(vm)->timerrate));
 }
 
 void c_STPT(caosVM& vm) {
-    targAgent(vm)->stopScript();
+    liveTarg(vm)->stopScript();
 }
 
 void c_SLIM(caosVM&) {}
@@ -253,7 +213,7 @@ void nextAgentOfClass(caosVM& vm, bool forwards) {
     std::shared_ptr<Agent> first, result;
     bool passed = false;
     auto visit = [&](const std::shared_ptr<Agent>& a) {
-        if (!a || a->isDying() || !matches(*a, c))
+        if (!a || a->isDying() || !c.matches(*a))
             return false;
         if (!first)
             first = a;
@@ -289,7 +249,7 @@ void v_PCLS(caosVM& vm) {
 void c_RTAR(caosVM& vm) {
     classifier c = popClassifier(vm);
     vm.setTarg(AgentRef());
-    auto found = agentsWhere([&](const Agent& a) { return matches(a, c); });
+    auto found = agentsWhere([&](const Agent& a) { return c.matches(a); });
     if (!found.empty())
         vm.setTarg(found[static_cast<size_t>(randomNumber()) % found.size()]);
 }
@@ -297,7 +257,7 @@ void c_RTAR(caosVM& vm) {
 /// STAR: a random agent that OWNR (or, without one, TARG) can see.
 void c_STAR(caosVM& vm) {
     classifier c = popClassifier(vm);
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     std::shared_ptr<Agent> seer = vm.owner.lock();
     if (!seer)
         seer = targ;
@@ -313,9 +273,9 @@ void c_STAR(caosVM& vm) {
 /// TTAR: a random agent touching OWNR.
 void c_TTAR(caosVM& vm) {
     classifier c = popClassifier(vm);
-    std::shared_ptr<Agent> owner = ownerAgent(vm);
+    std::shared_ptr<Agent> owner = liveOwner(vm);
     vm.setTarg(AgentRef());
-    auto found = agentsWhere([&](Agent& a) { return matches(a, c) && agentsTouching(*owner, a); });
+    auto found = agentsWhere([&](Agent& a) { return c.matches(a) && agentsTouching(*owner, a); });
     if (!found.empty())
         vm.setTarg(found[static_cast<size_t>(randomNumber()) % found.size()]);
 }
@@ -338,7 +298,7 @@ void v_TOUC(caosVM& vm) {
 void v_DISQ(caosVM& vm) {
     AgentRef other = vm.popAgent();
     valid_agent(other);
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     const Point a = agentCentre(*targ), b = agentCentre(*other.lock());
     const float dx = a.x - b.x, dy = a.y - b.y;
     vm.setResult(caosVar(dx * dx + dy * dy));
@@ -348,7 +308,7 @@ void v_TOTL(caosVM& vm) {
     classifier c = popClassifier(vm);
     int32_t count = 0;
     for (const std::shared_ptr<Agent>& a : world.agents) {
-        if (a && !a->isDying() && matches(*a, c))
+        if (a && !a->isDying() && c.matches(*a))
             count++;
     }
     vm.setResult(caosVar(count));
@@ -378,7 +338,7 @@ AgentRef carrierOf(const Agent& a) {
 
 /// HELD: the first passenger of a vehicle, else the agent TARG carries.
 void v_HELD(caosVM& vm) {
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     if (Vehicle* v = dynamic_cast<Vehicle*>(targ.get())) {
         vm.setResult(v->passengers.empty() ? nullAgent() : caosVar(v->passengers.front()));
         return;
@@ -387,32 +347,32 @@ void v_HELD(caosVM& vm) {
 }
 
 void v_CARR(caosVM& vm) {
-    vm.setResult(caosVar(carrierOf(*targAgent(vm))));
+    vm.setResult(caosVar(carrierOf(*liveTarg(vm))));
 }
 
 void v_CARR_c1_c2(caosVM& vm) {
-    vm.setResult(caosVar(carrierOf(*ownerAgent(vm))));
+    vm.setResult(caosVar(carrierOf(*liveOwner(vm))));
 }
 
 void v_TCAR(caosVM& vm) {
-    vm.setResult(caosVar(carrierOf(*targAgent(vm))));
+    vm.setResult(caosVar(carrierOf(*liveTarg(vm))));
 }
 
 void v_FMLY(caosVM& vm) {
-    vm.setResult(caosVar(int32_t(targAgent(vm)->family)));
+    vm.setResult(caosVar(int32_t(liveTarg(vm)->family)));
 }
 
 void v_GNUS(caosVM& vm) {
-    vm.setResult(caosVar(int32_t(targAgent(vm)->genus)));
+    vm.setResult(caosVar(int32_t(liveTarg(vm)->genus)));
 }
 
 void v_SPCS(caosVM& vm) {
-    vm.setResult(caosVar(int32_t(targAgent(vm)->species)));
+    vm.setResult(caosVar(int32_t(liveTarg(vm)->species)));
 }
 
 /// DROP: the carried agent gets its drop event at once, which makes TARG let go of it.
 void c_DROP(caosVM& vm) {
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     std::shared_ptr<Agent> carried = targ->carrying.lock();
     if (!carried)
         return;
@@ -449,7 +409,7 @@ void setPoints(caosVM& vm, std::map<unsigned int, std::pair<int32_t, int32_t>> A
     int32_t y = vm.popInt();
     int32_t x = vm.popInt();
     int32_t pose = vm.popInt();
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     auto& points = (*targ).*table;
     if (pose != -1) {
         points[static_cast<unsigned int>(pose)] = {x, y};
@@ -478,7 +438,7 @@ void c_PUPT(caosVM& vm) {
 void v_PUHL(caosVM& vm) {
     int32_t x_or_y = vm.popInt();
     int32_t pose = vm.popInt();
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     int32_t value = 0;
     auto it = targ->carried_points.find(static_cast<unsigned int>(pose));
     if (x_or_y == 1) {
@@ -496,7 +456,7 @@ void v_PUHL(caosVM& vm) {
 
 void c_ATTR(caosVM& vm) {
     uint32_t attributes = static_cast<uint32_t>(vm.popInt());
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     const bool wasFloating = targ->attr & Agent::attrFloatable;
     targ->attr = attributes;
     const bool floating = attributes & Agent::attrFloatable;
@@ -507,30 +467,30 @@ void c_ATTR(caosVM& vm) {
 }
 
 void v_ATTR(caosVM& vm) {
-    vm.setResult(caosVar(static_cast<int32_t>(targAgent(vm)->attr)));
+    vm.setResult(caosVar(static_cast<int32_t>(liveTarg(vm)->attr)));
 }
 
 /// Stores the bits only: floating is joined and left by the ATTR command alone.
 void s_ATTR(caosVM& vm) {
     caosVar newvalue = vm.popValue();
     caos_assert(newvalue.hasInt());
-    targAgent(vm)->attr = static_cast<uint32_t>(newvalue.getInt());
+    liveTarg(vm)->attr = static_cast<uint32_t>(newvalue.getInt());
 }
 
 void c_BHVR(caosVM& vm) {
     int32_t behaviour = vm.popInt();
-    targAgent(vm)->bhvr = static_cast<uint8_t>(behaviour & 0x3f);
+    liveTarg(vm)->bhvr = static_cast<uint8_t>(behaviour & 0x3f);
 }
 
 void v_BHVR(caosVM& vm) {
-    vm.setResult(caosVar(int32_t(targAgent(vm)->bhvr & 0x3f)));
+    vm.setResult(caosVar(int32_t(liveTarg(vm)->bhvr & 0x3f)));
 }
 
 /// The C1/C2 BHVR sets the messages clicks send as ACTV goes round; the touch value is unused.
 void c_BHVR_c1_c2(caosVM& vm) {
     vm.popInt();
     int32_t click = vm.popInt();
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     static const int32_t messages[5][3] = {
         {-1, -1, -1}, {0, -1, -1}, {0, 0, -1}, {0, 2, -1}, {0, 1, 2},
     };
@@ -542,87 +502,87 @@ void c_BHVR_c1_c2(caosVM& vm) {
 
 void c_PLNE(caosVM& vm) {
     int32_t plane = vm.popInt();
-    targAgent(vm)->setZOrder(plane);
+    liveTarg(vm)->setZOrder(plane);
 }
 
 void v_PLNE(caosVM& vm) {
-    vm.setResult(caosVar(targAgent(vm)->getZOrder()));
+    vm.setResult(caosVar(liveTarg(vm)->getZOrder()));
 }
 
 void c_RNGE(caosVM& vm) {
     float range = vm.popFloat();
-    targAgent(vm)->range = caosVar(range);
+    liveTarg(vm)->range = caosVar(range);
 }
 
 void v_RNGE(caosVM& vm) {
-    vm.setResult(caosVar(targAgent(vm)->range.getFloat()));
+    vm.setResult(caosVar(liveTarg(vm)->range.getFloat()));
 }
 
 // The C1/C2 property variables keep whatever value a script stores in them.
 
 void v_RNGE_c2(caosVM& vm) {
-    vm.push(targAgent(vm)->range);
+    vm.push(liveTarg(vm)->range);
 }
 
 void s_RNGE(caosVM& vm) {
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     targ->range = vm.popValue();
 }
 
 void v_ACTV(caosVM& vm) {
-    vm.push(targAgent(vm)->actv);
+    vm.push(liveTarg(vm)->actv);
 }
 
 void s_ACTV(caosVM& vm) {
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     targ->actv = vm.popValue();
 }
 
 void v_OBJP(caosVM& vm) {
-    vm.push(ownerAgent(vm)->objp);
+    vm.push(liveOwner(vm)->objp);
 }
 
 void s_OBJP(caosVM& vm) {
-    std::shared_ptr<Agent> owner = ownerAgent(vm);
+    std::shared_ptr<Agent> owner = liveOwner(vm);
     owner->objp = vm.popValue();
 }
 
 void v_THRT(caosVM& vm) {
-    vm.push(targAgent(vm)->thrt);
+    vm.push(liveTarg(vm)->thrt);
 }
 
 void s_THRT(caosVM& vm) {
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     targ->thrt = vm.popValue();
 }
 
 void v_SIZE(caosVM& vm) {
-    vm.push(targAgent(vm)->size);
+    vm.push(liveTarg(vm)->size);
 }
 
 void s_SIZE(caosVM& vm) {
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     targ->size = vm.popValue();
 }
 
 void v_FRZN(caosVM& vm) {
-    vm.push(caosVar(int32_t(targAgent(vm)->frozen ? 1 : 0)));
+    vm.push(caosVar(int32_t(liveTarg(vm)->frozen ? 1 : 0)));
 }
 
 void s_FRZN(caosVM& vm) {
     caosVar newvalue = vm.popValue();
     caos_assert(newvalue.hasInt());
-    targAgent(vm)->frozen = newvalue.getInt() != 0;
+    liveTarg(vm)->frozen = newvalue.getInt() != 0;
 }
 
 void v_GRAV(caosVM& vm) {
-    vm.push(caosVar(int32_t(targAgent(vm)->falling ? 1 : 0)));
+    vm.push(caosVar(int32_t(liveTarg(vm)->falling ? 1 : 0)));
 }
 
 void s_GRAV(caosVM& vm) {
     caosVar newvalue = vm.popValue();
     caos_assert(newvalue.hasInt());
-    targAgent(vm)->falling = newvalue.getInt() != 0;
+    liveTarg(vm)->falling = newvalue.getInt() != 0;
 }
 
 void c_PRNT(caosVM& vm) {
@@ -632,37 +592,37 @@ void c_PRNT(caosVM& vm) {
 // Geometry.
 
 void v_POSL(caosVM& vm) {
-    vm.setResult(caosVar(targAgent(vm)->x));
+    vm.setResult(caosVar(liveTarg(vm)->x));
 }
 
 void v_POST(caosVM& vm) {
-    vm.setResult(caosVar(targAgent(vm)->y));
+    vm.setResult(caosVar(liveTarg(vm)->y));
 }
 
 void v_POSR(caosVM& vm) {
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     vm.setResult(caosVar(targ->x + agentSize(*targ).x));
 }
 
 void v_POSB(caosVM& vm) {
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     vm.setResult(caosVar(targ->y + agentSize(*targ).y));
 }
 
 void v_POSX(caosVM& vm) {
-    vm.setResult(caosVar(agentCentre(*targAgent(vm)).x));
+    vm.setResult(caosVar(agentCentre(*liveTarg(vm)).x));
 }
 
 void v_POSY(caosVM& vm) {
-    vm.setResult(caosVar(agentCentre(*targAgent(vm)).y));
+    vm.setResult(caosVar(agentCentre(*liveTarg(vm)).y));
 }
 
 void v_WDTH(caosVM& vm) {
-    vm.setResult(caosVar(static_cast<int32_t>(agentSize(*targAgent(vm)).x)));
+    vm.setResult(caosVar(static_cast<int32_t>(agentSize(*liveTarg(vm)).x)));
 }
 
 void v_HGHT(caosVM& vm) {
-    vm.setResult(caosVar(static_cast<int32_t>(agentSize(*targAgent(vm)).y)));
+    vm.setResult(caosVar(static_cast<int32_t>(agentSize(*liveTarg(vm)).y)));
 }
 
 namespace {
@@ -671,7 +631,7 @@ enum class limit { left, right, top, bottom };
 /// The C1/C2 limits: the cabin of TARG's vehicle, else the room holding TARG's centre, else
 /// the old world's fixed bounds.
 int32_t limitOf(caosVM& vm, limit which) {
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     if (std::shared_ptr<Agent> ride = targ->invehicle.lock()) {
         if (Vehicle* v = dynamic_cast<Vehicle*>(ride.get())) {
             const int32_t x = static_cast<int32_t>(std::trunc(v->x)),
@@ -724,7 +684,7 @@ void v_LIMB_c1_c2(caosVM& vm) {
 namespace {
 /// The current part: TARG's part numbered by PART.
 CompoundPart* currentPart(caosVM& vm) {
-    return targAgent(vm)->part(static_cast<unsigned int>(vm.part));
+    return liveTarg(vm)->part(static_cast<unsigned int>(vm.part));
 }
 
 AnimatablePart* targAnimatablePart(caosVM& vm) {
@@ -767,7 +727,7 @@ void c_ANIM(caosVM& vm) {
 /// The old games' animation strings: digits and lower-case letters are poses, R loops.
 void c_ANIM_c1_c2(caosVM& vm) {
     std::string text = vm.popString();
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     if (dynamic_cast<CreatureAgent*>(targ.get()))
         return;
     SpritePart* p = targSpritePart(vm);
@@ -894,29 +854,29 @@ void v_MIRA(caosVM& vm) {
 void c_SCLE(caosVM& vm) {
     vm.popInt();
     vm.popInt();
-    targAgent(vm);
+    liveTarg(vm);
 }
 
 void c_SHAD(caosVM& vm) {
     for (int i = 0; i < 4; i++)
         vm.popInt();
-    targAgent(vm);
+    liveTarg(vm);
 }
 
 void c_STRC(caosVM& vm) {
     for (int i = 0; i < 3; i++)
         vm.popInt();
-    targAgent(vm);
+    liveTarg(vm);
 }
 
 void c_SHOW(caosVM& vm) {
     int32_t visibility = vm.popInt();
     caos_assert((visibility == 0) || (visibility == 1));
-    targAgent(vm)->visible = visibility == 1;
+    liveTarg(vm)->visible = visibility == 1;
 }
 
 void v_SHOW(caosVM& vm) {
-    vm.setResult(caosVar(int32_t(targAgent(vm)->visible ? 1 : 0)));
+    vm.setResult(caosVar(int32_t(liveTarg(vm)->visible ? 1 : 0)));
 }
 
 void c_TINO(caosVM& vm) {
@@ -943,7 +903,7 @@ void c_TINT(caosVM& vm) {
 
 void v_TINT(caosVM& vm) {
     vm.popInt();
-    targAgent(vm);
+    liveTarg(vm);
     vm.setResult(caosVar(int32_t(0)));
 }
 
@@ -955,7 +915,7 @@ void c_TNTW(caosVM& vm) {
 void c_TRAN(caosVM& vm) {
     int32_t partno = vm.popInt();
     int32_t transparency = vm.popInt();
-    CompoundPart* s = targAgent(vm)->part(static_cast<unsigned int>(partno));
+    CompoundPart* s = liveTarg(vm)->part(static_cast<unsigned int>(partno));
     caos_assert(s);
     SpritePart* p = dynamic_cast<SpritePart*>(s);
     caos_assert(p);
@@ -966,7 +926,7 @@ void c_TRAN(caosVM& vm) {
 void v_TRAN(caosVM& vm) {
     int32_t y = vm.popInt();
     int32_t x = vm.popInt();
-    SpritePart* p = dynamic_cast<SpritePart*>(targAgent(vm)->part(0));
+    SpritePart* p = dynamic_cast<SpritePart*>(liveTarg(vm)->part(0));
     caos_assert(p);
     caos_assert(x >= 0 && x < p->getWidth());
     caos_assert(y >= 0 && y < p->getHeight());
@@ -978,7 +938,7 @@ void c_ALPH(caosVM& vm) {
     const bool enable = vm.popInt() != 0;
     int32_t alpha = vm.popInt();
     alpha = std::clamp(alpha, 0, 255);
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     CompoundAgent* compound = dynamic_cast<CompoundAgent*>(targ.get());
     if (compound && vm.part == -1) {
         for (std::unique_ptr<CompoundPart>& part : compound->parts) {
@@ -995,7 +955,7 @@ void c_ALPH(caosVM& vm) {
 
 void c_DCOR(caosVM& vm) {
     int32_t display = vm.popInt();
-    targAgent(vm)->displaycore = display != 0;
+    liveTarg(vm)->displaycore = display != 0;
 }
 
 /// CORE: the box used against the room system instead of part 0's; the size stays part 0's.
@@ -1004,7 +964,7 @@ void c_CORE(caosVM& vm) {
     float left = vm.popFloat();
     float bottom = vm.popFloat();
     float top = vm.popFloat();
-    std::shared_ptr<Agent> targ = targAgent(vm);
+    std::shared_ptr<Agent> targ = liveTarg(vm);
     targ->has_custom_core = true;
     targ->custom_core[0] = left;
     targ->custom_core[1] = top;

@@ -13,29 +13,6 @@
 
 namespace {
 
-struct classifier {
-    int32_t family, genus, species;
-};
-
-/// Takes species, genus and family, checking each as it is taken.
-classifier popClassifier(caosVM& vm) {
-    int32_t species = vm.popInt();
-    caos_assert(species >= 0);
-    caos_assert(species <= 65535);
-    int32_t genus = vm.popInt();
-    caos_assert(genus >= 0);
-    caos_assert(genus <= 255);
-    int32_t family = vm.popInt();
-    caos_assert(family >= 0);
-    caos_assert(family <= 255);
-    return classifier{family, genus, species};
-}
-
-bool matches(const classifier& c, const Agent& a) {
-    return (c.family == 0 || c.family == a.family) && (c.genus == 0 || c.genus == a.genus) &&
-           (c.species == 0 || c.species == a.species);
-}
-
 /// The agent an enumeration looks from: OWNR, or TARG in a script without an owner.
 AgentRef enumerationSubject(caosVM& vm) {
     return vm.owner ? vm.owner : vm.targ;
@@ -106,7 +83,7 @@ void c_ETCH(caosVM& vm) {
     std::shared_ptr<Agent> toucher = touching.lock();
     std::vector<std::shared_ptr<Agent>> found;
     for (const std::shared_ptr<Agent>& agent : world.agents) {
-        if (agent && agent != toucher && matches(c, *agent) && agentsTouching(*toucher, *agent))
+        if (agent && agent != toucher && c.matches(*agent) && agentsTouching(*toucher, *agent))
             found.push_back(agent);
     }
     pushEnumeration(vm, found);
@@ -120,7 +97,7 @@ void c_ENUM(caosVM& vm) {
     classifier c = popClassifier(vm);
     std::vector<std::shared_ptr<Agent>> found;
     for (const std::shared_ptr<Agent>& agent : world.agents) {
-        if (agent && matches(c, *agent))
+        if (agent && c.matches(*agent))
             found.push_back(agent);
     }
     pushEnumeration(vm, found);
@@ -136,7 +113,7 @@ void c_EPAS(caosVM& vm) {
     std::vector<std::shared_ptr<Agent>> found;
     for (const AgentRef& passenger : v->passengers) {
         std::shared_ptr<Agent> agent = passenger.lock();
-        if (agent && matches(c, *agent))
+        if (agent && c.matches(*agent))
             found.push_back(agent);
     }
     pushEnumeration(vm, found);

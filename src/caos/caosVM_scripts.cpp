@@ -72,17 +72,9 @@ void c_SCRX(caosVM& vm) {
     int32_t event = vm.popInt();
     caos_assert(event >= 0);
     caos_assert(event <= 65535);
-    int32_t species = vm.popInt();
-    caos_assert(species >= 0);
-    caos_assert(species <= 65535);
-    int32_t genus = vm.popInt();
-    caos_assert(genus >= 0);
-    caos_assert(genus <= 255);
-    int32_t family = vm.popInt();
-    caos_assert(family >= 0);
-    caos_assert(family <= 255);
-    world.scriptorium->delScript(static_cast<unsigned char>(family), static_cast<unsigned char>(genus),
-                                 static_cast<uint16_t>(species), static_cast<uint16_t>(event));
+    classifier c = popClassifier(vm);
+    world.scriptorium->delScript(static_cast<unsigned char>(c.family), static_cast<unsigned char>(c.genus),
+                                 static_cast<uint16_t>(c.species), static_cast<uint16_t>(event));
 }
 
 // CODE, CODF, CODG, CODS: the event and classifier of the script TARG runs; -1 when it runs
