@@ -384,64 +384,15 @@ TEST_F(ProgramTest, MissingDocumentsFolderIsCreated) {
 }
 
 namespace {
-/// Starts the program with its output going to a file, for runs that do not end by themselves.
-struct RunningProgram {
-    pid_t pid = -1;
-    fs::path output;
-
-    RunningProgram(const std::vector<std::string>& arguments, const fs::path& directory)
-        : output(directory / "out") {
-        std::vector<std::string> args = arguments;
-        std::string program = BRAMVEL_PROGRAM;
-        std::vector<char*> argv{program.data()};
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::string outPath = output.string(), dir = directory.string();
-        pid = fork();
-        if (pid == 0) {
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out < 0 || chdir(dir.c_str()) != 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0)
-                _exit(127);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-    }
-    ~RunningProgram() {
-        if (pid > 0 && !exited) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    /// Waits up to `limit` for the program to end; its status, or nothing while it runs on.
-    std::optional<int> waitFor(std::chrono::milliseconds limit) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        do {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                exited = true;
-                return status;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        } while (std::chrono::steady_clock::now() < end);
-        return std::nullopt;
-    }
-    /// Waits until the output holds the text.
-    bool waitForOutput(const std::string& text, std::chrono::milliseconds limit) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (readBytes(output).find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    bool exited = false;
+/// The program running in the background on `arguments`, in the test's work directory.
+struct RunningBramvel : RunningProgram {
+    RunningBramvel(const std::vector<std::string>& arguments, const fs::path& directory)
+        : RunningProgram(BRAMVEL_PROGRAM, arguments, directory) {}
 };
 } // namespace
 
 TEST_F(ProgramTest, WithoutNorunTheHeadlessEngineRunsUntilStopped) {
-    RunningProgram program({"-k", "null", "-o", "null", "-g", "c3", "-d", BRAMVEL_SAMPLE_WORLD}, work.path);
+    RunningBramvel program({"-k", "null", "-o", "null", "-g", "c3", "-d", BRAMVEL_SAMPLE_WORLD}, work.path);
     ASSERT_TRUE(program.waitForOutput("* Done startup.\n", std::chrono::seconds(20)))
         << readBytes(program.output);
     // It runs the world now and does not end by itself.
@@ -463,7 +414,7 @@ TEST_F(ProgramTest, AScriptThatQuitsEndsTheRunAtTheNextTick) {
                                           "    dbg: outs \"still in the script\"\n"
                                           "endm\n");
     std::string sample = BRAMVEL_SAMPLE_WORLD;
-    RunningProgram program({"-k", "null", "-o", "null", "-g", "c3", "-d", sample, "-b",
+    RunningBramvel program({"-k", "null", "-o", "null", "-g", "c3", "-d", sample, "-b",
                             sample + "/Bootstrap/001 World", "-b", quitter},
                            work.path);
     std::optional<int> status = program.waitFor(std::chrono::seconds(30));
@@ -485,7 +436,7 @@ TEST_F(ProgramTest, WorldWithoutMetaroomIsRefused) {
     EXPECT_EQ(r.out.find("* Done startup."), std::string::npos);
 
     // With the sample world's map script as well, the same world runs.
-    RunningProgram program({"-k", "null", "-o", "null", "-g", "c3", "-d", BRAMVEL_SAMPLE_WORLD, "-b",
+    RunningBramvel program({"-k", "null", "-o", "null", "-g", "c3", "-d", BRAMVEL_SAMPLE_WORLD, "-b",
                             std::string(BRAMVEL_SAMPLE_WORLD) + "/Bootstrap/001 World", "-b", script},
                            work.path);
     EXPECT_TRUE(program.waitForOutput("* Done startup.\n", std::chrono::seconds(20)))
@@ -504,7 +455,7 @@ TEST_F(ProgramTest, SampleWorldAgentsRunAHundredTicksWithoutErrors) {
                                          "    tick 0\n"
                                          "endm\n");
     std::string sample = BRAMVEL_SAMPLE_WORLD;
-    RunningProgram program({"-k", "null", "-o", "null", "-g", "c3", "-d", sample, "-b",
+    RunningBramvel program({"-k", "null", "-o", "null", "-g", "c3", "-d", sample, "-b",
                             sample + "/Bootstrap/001 World", "-b", sample + "/Bootstrap/002 Agents", "-b",
                             clock},
                            work.path);

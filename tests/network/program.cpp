@@ -2,6 +2,7 @@
 // CAOS network port by real clients.
 #include "networkClient.h"
 #include "support/byteFiles.h"
+#include "support/runProgram.h"
 #include "support/tempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,45 +23,10 @@ namespace fs = std::filesystem;
 namespace {
 
 /// The engine running in the background, its output going to a file; killed when the test ends.
-struct RunningEngine {
-    pid_t pid = -1;
-    fs::path output;
-    bool exited = false;
-
+struct RunningEngine : RunningProgram {
     RunningEngine(const std::vector<std::string>& arguments, const fs::path& directory)
-        : output(directory / "out") {
-        std::vector<std::string> args = arguments;
-        std::string program = BRAMVEL_PROGRAM;
-        std::vector<char*> argv{program.data()};
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::string outPath = output.string(), dir = directory.string();
-        pid = fork();
-        if (pid == 0) {
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out < 0 || chdir(dir.c_str()) != 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0)
-                _exit(127);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-    }
-    ~RunningEngine() {
-        if (pid > 0 && !exited) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    RunningEngine(const RunningEngine&) = delete;
-    RunningEngine& operator=(const RunningEngine&) = delete;
+        : RunningProgram(BRAMVEL_PROGRAM, arguments, directory) {}
 
-    std::string text() const { return readBytes(output); }
-    bool running() {
-        int status = 0;
-        if (!exited && waitpid(pid, &status, WNOHANG) == pid)
-            exited = true;
-        return !exited;
-    }
     /// The port the engine announced, or -1 when it did not within `limit`.
     int port(std::chrono::milliseconds limit = 30s) {
         static const std::regex announcement("Listening for connections on port (\\d+)\\.\n");

@@ -5,9 +5,11 @@
 #include "tempDir.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace testsupport {
@@ -48,6 +50,68 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
     result.out = readBytes(outPath);
     result.err = readBytes(errPath);
     return result;
+}
+
+RunningProgram::RunningProgram(const std::filesystem::path& program,
+                               const std::vector<std::string>& arguments,
+                               const std::filesystem::path& workingDirectory)
+    : output(workingDirectory / "out") {
+    std::vector<std::string> args = arguments;
+    std::string programPath = program.string();
+    std::vector<char*> argv{programPath.data()};
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string outPath = output.string(), dir = workingDirectory.string();
+    pid = fork();
+    if (pid == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || chdir(dir.c_str()) != 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0)
+            _exit(127);
+        execv(programPath.c_str(), argv.data());
+        _exit(127);
+    }
+}
+
+RunningProgram::~RunningProgram() {
+    if (pid > 0 && !exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+std::string RunningProgram::text() const {
+    return readBytes(output);
+}
+
+bool RunningProgram::running() {
+    int status = 0;
+    if (!exited && waitpid(pid, &status, WNOHANG) == pid)
+        exited = true;
+    return !exited;
+}
+
+std::optional<int> RunningProgram::waitFor(std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    do {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < end);
+    return std::nullopt;
+}
+
+bool RunningProgram::waitForOutput(const std::string& text, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (readBytes(output).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 } // namespace testsupport

@@ -1,8 +1,11 @@
 // Runs a built program from a test and collects its exit code and output.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace testsupport {
@@ -17,5 +20,32 @@ struct ProgramResult {
 /// Runs `program` with `arguments` in `workingDirectory` and waits for it to end.
 ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workingDirectory);
+
+/// A program started in the background with its output and error streams going to the file
+/// "out" of its working directory, for runs that do not end by themselves. Killed when the
+/// object goes, unless it has ended.
+class RunningProgram {
+public:
+    RunningProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& workingDirectory);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    pid_t pid = -1;
+    std::filesystem::path output;
+
+    /// Everything the program has written so far.
+    std::string text() const;
+    /// False once the program has ended.
+    bool running();
+    /// Waits up to `limit` for the program to end; its wait status, or nothing while it runs on.
+    std::optional<int> waitFor(std::chrono::milliseconds limit);
+    /// Waits up to `limit` until the output holds `text`.
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds limit);
+
+private:
+    bool exited = false;
+};
 
 } // namespace testsupport
