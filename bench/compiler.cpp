@@ -1,6 +1,6 @@
 // Compiler throughput: lexing, parsing and linking a large generated c3 source.
-#include "Engine.h"
-#include "caosCompiler.h"
+#include "caos/caosCompiler.h"
+#include "engine/Engine.h"
 #include "fileformats/streams.h"
 
 #include <benchmark/benchmark.h>

@@ -12,10 +12,10 @@
 //
 // Lua is timed as a whole process running its loop, less a process running an empty
 // script; `lua5.4` must be on the path. Each side's time is the best of several runs.
-#include "Engine.h"
-#include "caosCompiler.h"
-#include "caosVM.h"
-#include "dialect.h"
+#include "caos/caosCompiler.h"
+#include "caos/caosVM.h"
+#include "caos/dialect.h"
+#include "engine/Engine.h"
 
 #include <benchmark/benchmark.h>
 

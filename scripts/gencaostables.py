@@ -525,7 +525,7 @@ def write_header(t, path):
 
 def write_tables(t, path):
     out = [generated_banner("The command tables of the five CAOS dialects and the dialect lookup.", t.path)]
-    out.append('#include "dialect.h"\n\nnamespace {\n\n')
+    out.append('#include "caos/dialect.h"\n\nnamespace {\n\n')
     entries = {d: [t.entry(r, d) for r in t.table(d)] for d in DIALECTS}
     lists = sorted({tuple(e["args"]) for es in entries.values() for e in es if e["args"]})
     names = {}
@@ -587,7 +587,10 @@ def defined_handlers(t, sources):
 def write_dispatch(t, path, sources):
     defined = defined_handlers(t, sources)
     out = [generated_banner("The numbered dispatch of CAOS handlers, with bodies for handlers not written yet.", t.path)]
-    out.append('#include "caosDispatch.h"\n#include "caosException.h"\n#include "caosHandlers.h"\n\n#include <string>\n\n')
+    out.append('#include "caos/caosDispatch.h"\n'
+               '#include "caos/caosException.h"\n'
+               '#include "commands/caosHandlers.h"\n\n'
+               '#include <string>\n\n')
     out.append(f"void {EMPTY_HANDLER}(caosVM&) {{}}\n\nnamespace {{\n")
     out.append("[[noreturn]] void notAvailable(const char* what) {\n")
     out.append('    throw caosException(std::string(what) + " is not available yet");\n}\n} // namespace\n\n')

@@ -1,5 +1,5 @@
 // The shared parts of the audio interfaces.
-#include "AudioBackend.h"
+#include "backends/AudioBackend.h"
 
 AudioStreamBase::~AudioStreamBase() = default;
 

@@ -1,8 +1,8 @@
 // The shared parts of the backend interfaces, and the main loop of the backends that have none of their own.
-#include "Backend.h"
+#include "backends/Backend.h"
 
-#include "Engine.h"
-#include "World.h"
+#include "engine/Engine.h"
+#include "world/World.h"
 
 int Backend::run(int, char**) {
     resize(800, 600);

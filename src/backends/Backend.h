@@ -1,8 +1,8 @@
 // The render and input backend interface: a window, a clock, a delay, input events and held keys.
 #pragma once
 
-#include "BackendEvent.h"
-#include "RenderTarget.h"
+#include "backends/BackendEvent.h"
+#include "backends/RenderTarget.h"
 
 #include <cstdint>
 

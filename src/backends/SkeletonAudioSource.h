@@ -1,7 +1,7 @@
 // An audio source that only keeps its state: the base of the null and SDL_mixer sources.
 #pragma once
 
-#include "AudioBackend.h"
+#include "backends/AudioBackend.h"
 
 /// Stores what it is told and plays nothing; always reports stopped.
 class SkeletonAudioSource : public AudioSource {

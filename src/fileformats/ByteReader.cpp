@@ -1,7 +1,7 @@
 // Checked little-endian reads from a stream.
-#include "ByteReader.h"
+#include "fileformats/ByteReader.h"
 
-#include "creaturesException.h"
+#include "fileformats/creaturesException.h"
 
 #include <fmt/format.h>
 

@@ -6,10 +6,10 @@
 //   integer  := digit+
 //   comment  := ("#" | "*") up to the next line feed or carriage return
 // Space, tab, carriage return and line feed separate tokens.
-#include "Catalogue.h"
+#include "fileformats/Catalogue.h"
 
-#include "creaturesException.h"
-#include "streams.h"
+#include "fileformats/creaturesException.h"
+#include "fileformats/streams.h"
 
 #include <algorithm>
 #include <fmt/format.h>

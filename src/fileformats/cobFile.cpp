@@ -17,11 +17,11 @@
 //   "auth": 1 day, 1 month, 2 year, 1 version, 1 revision, strings name, e-mail, URL, comments
 //   "file": 2 file type, 4 unused, 4 file size s, string name, s bytes of contents
 //   C2 string: bytes up to a zero byte.
-#include "cobFile.h"
+#include "fileformats/cobFile.h"
 
-#include "ByteReader.h"
-#include "creaturesException.h"
-#include "fileLookup.h"
+#include "fileformats/ByteReader.h"
+#include "fileformats/creaturesException.h"
+#include "fileformats/fileLookup.h"
 
 #include <cstring>
 #include <fmt/format.h>

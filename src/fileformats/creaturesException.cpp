@@ -1,5 +1,5 @@
 // The exception family's base: ownership of the message text and the copy notice.
-#include "creaturesException.h"
+#include "fileformats/creaturesException.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
 // CP-1252 tables and UTF-8 handling through utf8proc.
-#include "encoding.h"
+#include "fileformats/encoding.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Data-file lookup over the file system. The games' data came from a file system that ignores
 // letter case, so every lookup here can find a name whatever its case on disk.
-#include "fileLookup.h"
+#include "fileformats/fileLookup.h"
 
 #include <algorithm>
 #include <optional>

@@ -11,10 +11,10 @@
 //   directory: 12 unused, 2 named entry count, 2 id entry count, then 8-byte entries
 //   entry:     4 id (top bit set: a named entry), 4 offset in the section (top bit set: a subdirectory)
 //   data entry (level 3): 4 data address (virtual), 4 size
-#include "peFile.h"
+#include "fileformats/peFile.h"
 
-#include "ByteReader.h"
-#include "creaturesException.h"
+#include "fileformats/ByteReader.h"
+#include "fileformats/creaturesException.h"
 
 #include <fmt/format.h>
 #include <fstream>

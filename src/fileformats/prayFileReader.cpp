@@ -14,11 +14,11 @@
 //   4 integer tag count n, n x (PRAY string name, 4-byte value),
 //   4 string tag count m, m x (PRAY string name, PRAY string value), then nothing more.
 //   PRAY string: 4-byte length, then that many bytes.
-#include "prayFileReader.h"
+#include "fileformats/prayFileReader.h"
 
-#include "creaturesException.h"
-#include "encoding.h"
-#include "streams.h"
+#include "fileformats/creaturesException.h"
+#include "fileformats/encoding.h"
+#include "fileformats/streams.h"
 
 #include <fmt/format.h>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // Reader of PRAY files, the c2e games' agent packages of named, typed and optionally compressed blocks.
 #pragma once
 
-#include "ByteReader.h"
+#include "fileformats/ByteReader.h"
 
 #include <cstdint>
 #include <istream>

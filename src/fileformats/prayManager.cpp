@@ -1,11 +1,11 @@
 // The world's PRAY block index: scanning "My Agents/", and loading blocks on demand.
-#include "prayManager.h"
+#include "fileformats/prayManager.h"
 
-#include "Catalogue.h"
-#include "creaturesException.h"
-#include "fileLookup.h"
-#include "prayFileReader.h"
-#include "windowedifstream.h"
+#include "fileformats/Catalogue.h"
+#include "fileformats/creaturesException.h"
+#include "fileformats/fileLookup.h"
+#include "fileformats/prayFileReader.h"
+#include "fileformats/windowedifstream.h"
 
 #include <algorithm>
 #include <iostream>

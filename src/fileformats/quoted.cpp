@@ -1,5 +1,5 @@
 // Quoting names for the dump tools' messages.
-#include "quoted.h"
+#include "fileformats/quoted.h"
 
 std::string quoted(const std::string& text) {
     std::string out = "\"";

@@ -1,5 +1,5 @@
 // spanstream, mmapifstream (POSIX mmap) and whole-stream reads.
-#include "streams.h"
+#include "fileformats/streams.h"
 
 #include <cstring>
 #include <fcntl.h>

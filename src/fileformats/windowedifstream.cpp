@@ -1,5 +1,5 @@
 // windowedifstream over POSIX pread.
-#include "windowedifstream.h"
+#include "fileformats/windowedifstream.h"
 
 #include <algorithm>
 #include <cerrno>

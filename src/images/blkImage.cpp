@@ -10,9 +10,9 @@
 //
 // Blocks are stored column by column: the block in block column x and block row y is
 // block number x * hb + y. The picture is one frame of wb x 128 by hb x 128 pixels.
-#include "blkImage.h"
+#include "images/blkImage.h"
 
-#include "imageSource.h"
+#include "images/imageSource.h"
 
 #include <cstring>
 #include <fmt/format.h>

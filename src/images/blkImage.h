@@ -1,7 +1,7 @@
 // Reader of .blk background files: 16-bit pictures stored in 128 x 128 blocks.
 #pragma once
 
-#include "creaturesImage.h"
+#include "images/creaturesImage.h"
 
 #include <istream>
 #include <string>

@@ -19,10 +19,10 @@
 //   RLE8 codes are byte pairs (count, value): count > 0 repeats value count times;
 //   0 0 ends the line, 0 1 ends the bitmap, 0 2 dx dy moves the position, 0 n (n >= 3)
 //   is followed by n literal bytes and a padding byte when n is odd.
-#include "bmpImage.h"
+#include "images/bmpImage.h"
 
 #include "fileformats/creaturesException.h"
-#include "imageSource.h"
+#include "images/imageSource.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Windows BMP images (the sprites and backgrounds of Sea-Monkeys), cut into equal frames.
 #pragma once
 
-#include "creaturesImage.h"
+#include "images/creaturesImage.h"
 
 #include <array>
 #include <istream>

@@ -16,9 +16,9 @@
 // The write position runs on from one line to the next without being reset, as the
 // games decode; each line may fill at most one frame width, which keeps every write
 // inside the frame.
-#include "c16Image.h"
+#include "images/c16Image.h"
 
-#include "imageSource.h"
+#include "images/imageSource.h"
 
 #include <cstring>
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 // Reader of .c16 sprite files: run-length-encoded 16-bit frames.
 #pragma once
 
-#include "creaturesImage.h"
+#include "images/creaturesImage.h"
 
 #include <istream>
 #include <string>

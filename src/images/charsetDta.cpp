@@ -6,7 +6,7 @@
 //   72n .. 74n - 1     n glyph widths, 2 bytes each, little-endian
 //
 // n is the file size / 74: 128 glyphs in a 9472-byte file, 256 in an 18944-byte one.
-#include "charsetDta.h"
+#include "images/charsetDta.h"
 
 #include "fileformats/creaturesException.h"
 

@@ -1,5 +1,5 @@
 // The image base class: frame storage, the palette query and the transparency test.
-#include "creaturesImage.h"
+#include "images/creaturesImage.h"
 
 #include "fileformats/creaturesException.h"
 

@@ -1,7 +1,7 @@
 // The image model shared by every sprite, background and font: named frames of one pixel format.
 #pragma once
 
-#include "pixelFormat.h"
+#include "images/pixelFormat.h"
 
 #include <cstdint>
 #include <string>

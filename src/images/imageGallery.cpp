@@ -1,14 +1,14 @@
 // The image gallery: lookup by extension, the weak cache, the charset font and tinting.
-#include "imageGallery.h"
+#include "images/imageGallery.h"
 
-#include "blkImage.h"
-#include "bmpImage.h"
-#include "c16Image.h"
-#include "charsetDta.h"
 #include "fileformats/creaturesException.h"
 #include "fileformats/streams.h"
-#include "s16Image.h"
-#include "sprImage.h"
+#include "images/blkImage.h"
+#include "images/bmpImage.h"
+#include "images/c16Image.h"
+#include "images/charsetDta.h"
+#include "images/s16Image.h"
+#include "images/sprImage.h"
 
 #include <algorithm>
 #include <filesystem>

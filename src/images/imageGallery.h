@@ -1,7 +1,7 @@
 // The image gallery: loads images by name, shares live ones, makes the font and tinted copies.
 #pragma once
 
-#include "creaturesImage.h"
+#include "images/creaturesImage.h"
 
 #include <functional>
 #include <map>

@@ -1,9 +1,9 @@
 // Checked access to the bytes of one image file.
-#include "imageSource.h"
+#include "images/imageSource.h"
 
-#include "creaturesImage.h"
 #include "fileformats/creaturesException.h"
 #include "fileformats/streams.h"
+#include "images/creaturesImage.h"
 
 #include <fmt/format.h>
 

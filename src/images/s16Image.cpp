@@ -9,9 +9,9 @@
 //
 // The stored offsets are ignored: some files carry wrong ones while their frames follow
 // the headers directly, and that is where the games read them.
-#include "s16Image.h"
+#include "images/s16Image.h"
 
-#include "imageSource.h"
+#include "images/imageSource.h"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
 // Reader of .s16 sprite files: plain 16-bit frames.
 #pragma once
 
-#include "creaturesImage.h"
+#include "images/creaturesImage.h"
 
 #include <istream>
 #include <string>

@@ -7,9 +7,9 @@
 //
 // The background "buro" shipped with wrong offsets; for that name exactly the offsets are
 // recomputed as if the frames were packed right after the headers.
-#include "sprImage.h"
+#include "images/sprImage.h"
 
-#include "imageSource.h"
+#include "images/imageSource.h"
 
 #include <fmt/format.h>
 #include <iostream>

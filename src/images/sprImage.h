@@ -1,7 +1,7 @@
 // Reader of .spr sprite files: 8-bit frames on the engine palette.
 #pragma once
 
-#include "creaturesImage.h"
+#include "images/creaturesImage.h"
 
 #include <istream>
 #include <string>

@@ -1,9 +1,9 @@
 // The null render and audio backends: what a headless engine sees.
-#include "World.h"
 #include "backends/null/NullAudioBackend.h"
 #include "backends/null/NullBackend.h"
 #include "support/imageWriters.h"
 #include "support/tempDir.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 

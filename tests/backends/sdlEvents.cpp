@@ -1,7 +1,7 @@
 // The SDL backend's start-up, input events, held keys and window size.
-#include "Engine.h"
+#include "backends/sdlFixture.h"
+#include "engine/Engine.h"
 #include "fileformats/creaturesException.h"
-#include "sdlFixture.h"
 
 #include <cstring>
 #include <string>

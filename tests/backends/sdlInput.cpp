@@ -1,10 +1,10 @@
 // Input from SDL's event queue through the engine's pump to agents' event scripts, run in CAOS.
-#include "Agent.h"
-#include "Engine.h"
-#include "Scriptorium.h"
-#include "World.h"
-#include "caosCompiler.h"
-#include "sdlFixture.h"
+#include "backends/sdlFixture.h"
+#include "caos/Scriptorium.h"
+#include "caos/caosCompiler.h"
+#include "engine/Engine.h"
+#include "world/Agent.h"
+#include "world/World.h"
 
 #include <sstream>
 

@@ -1,13 +1,13 @@
 // Drawing through the SDL backend, checked pixel by pixel in the window's surface.
-#include "Engine.h"
-#include "World.h"
 #include "backends/null/NullBackend.h"
+#include "backends/sdlFixture.h"
+#include "engine/Engine.h"
 #include "fileformats/creaturesException.h"
 #include "fileformats/streams.h"
 #include "images/bmpImage.h"
-#include "sdlFixture.h"
 #include "support/imageWriters.h"
 #include "support/tempDir.h"
+#include "world/World.h"
 
 #include <array>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The report of a CAOS error: the excerpt window and the caret line.
-#include "caosException.h"
-#include "caosScript.h"
+#include "caos/caosException.h"
+#include "caos/caosScript.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // CAOS values: conversions, comparisons, key order, debug text; agent references.
-#include "caosVar.h"
-#include "Agent.h"
-#include "Engine.h"
-#include "World.h"
-#include "caosException.h"
+#include "caos/caosVar.h"
+#include "caos/caosException.h"
+#include "engine/Engine.h"
+#include "world/Agent.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The CAOS compiler against a small hand-made dialect: op listings per snippet, parse
 // failures and their reports, script sections and installation.
-#include "Engine.h"
-#include "Scriptorium.h"
-#include "World.h"
-#include "caosCompiler.h"
-#include "caosException.h"
-#include "dialect.h"
+#include "caos/Scriptorium.h"
+#include "caos/caosCompiler.h"
+#include "caos/caosException.h"
+#include "caos/dialect.h"
+#include "engine/Engine.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 

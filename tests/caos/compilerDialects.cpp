@@ -1,8 +1,8 @@
 // The compiler with the five real dialect tables: op listings, dialect differences, parse
 // failure reports, and realistic scripts of every dialect.
-#include "Engine.h"
-#include "caosCompiler.h"
-#include "caosException.h"
+#include "caos/caosCompiler.h"
+#include "caos/caosException.h"
+#include "engine/Engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The command tables of the five dialects and the numbered dispatch.
-#include "bytecode.h"
-#include "caosDispatch.h"
-#include "caosException.h"
-#include "caosHandlers.h"
-#include "dialect.h"
+#include "caos/bytecode.h"
+#include "caos/caosDispatch.h"
+#include "caos/caosException.h"
+#include "caos/dialect.h"
+#include "commands/caosHandlers.h"
 
 #include <gtest/gtest.h>
 

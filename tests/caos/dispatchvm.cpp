@@ -1,7 +1,7 @@
 // The numbered dispatch on a real machine: the empty handler and the range check.
-#include "caosDispatch.h"
-#include "caosException.h"
-#include "caosVM.h"
+#include "caos/caosDispatch.h"
+#include "caos/caosException.h"
+#include "caos/caosVM.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // cases, and a fixture that puts back the engine state the scripts change.
 #pragma once
 
-#include "Engine.h"
-#include "caosCompiler.h"
-#include "caosVM.h"
+#include "caos/caosCompiler.h"
+#include "caos/caosVM.h"
+#include "engine/Engine.h"
 #include "support/caos/caosRunner.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The CAOS lexer: token kinds, values, canonical texts and line numbers.
-#include "caosLexer.h"
+#include "caos/caosLexer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The code the compiler emits, run on the virtual machine: condition chains, operator
 // spellings, block and script ends, variable slots and variable operands.
-#include "caosVM.h"
-#include "languageTest.h"
+#include "caos/caosVM.h"
+#include "caos/languageTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The test runner's compile, install and run sequence, and its reports.
-#include "Scriptorium.h"
-#include "World.h"
-#include "caosScript.h"
+#include "caos/Scriptorium.h"
+#include "caos/caosScript.h"
 #include "support/caos/caosRunner.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The script container: ops, constants, relocations, variable slots, linking, listings.
-#include "bytecode.h"
-#include "caosException.h"
-#include "caosScript.h"
-#include "dialect.h"
+#include "caos/bytecode.h"
+#include "caos/caosException.h"
+#include "caos/caosScript.h"
+#include "caos/dialect.h"
 
 #include <gtest/gtest.h>
 

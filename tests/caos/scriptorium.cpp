@@ -1,10 +1,10 @@
 // The scriptorium: lookup with classifier fallback, replacement, removal and installation.
-#include "Scriptorium.h"
-#include "Engine.h"
-#include "World.h"
-#include "caosCompiler.h"
-#include "caosScript.h"
-#include "dialect.h"
+#include "caos/Scriptorium.h"
+#include "caos/caosCompiler.h"
+#include "caos/caosScript.h"
+#include "caos/dialect.h"
+#include "engine/Engine.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The virtual machine on hand-assembled ops: instruction set, run loops, limits,
 // command invocation, blocking and error reporting.
-#include "Agent.h"
-#include "Engine.h"
-#include "caosException.h"
-#include "caosHandlers.h"
-#include "caosScript.h"
-#include "caosVM.h"
-#include "dialect.h"
+#include "caos/caosException.h"
+#include "caos/caosScript.h"
+#include "caos/caosVM.h"
+#include "caos/dialect.h"
+#include "commands/caosHandlers.h"
+#include "engine/Engine.h"
+#include "world/Agent.h"
 
 #include <gtest/gtest.h>
 

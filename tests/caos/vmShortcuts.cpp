@@ -1,6 +1,6 @@
 // The loop's shortcuts for script variables (done in the loop rather than by their handlers,
 // and a whole variable operand at a time) give exactly what the ops one by one give.
-#include "languageTest.h"
+#include "caos/languageTest.h"
 
 #include <functional>
 

@@ -1,11 +1,11 @@
 // The older games' data: the C1 palette, the C1 translations and the C2 word lists read from
 // generated program files.
-#include "classicGameData.h"
-#include "Engine.h"
-#include "World.h"
+#include "engine/classicGameData.h"
 #include "backends/null/NullBackend.h"
+#include "engine/Engine.h"
 #include "fileformats/creaturesException.h"
 #include "fileformats/peFile.h"
+#include "world/World.h"
 
 #include "support/peWriter.h"
 #include "support/tempDir.h"

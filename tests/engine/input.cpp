@@ -1,13 +1,13 @@
 // The engine's input: events from a scripted backend become agents' event scripts, and held
 // keys scroll with acceleration and decay.
-#include "Agent.h"
-#include "Engine.h"
-#include "Map.h"
-#include "MetaRoom.h"
-#include "Scriptorium.h"
-#include "World.h"
 #include "backends/null/NullBackend.h"
-#include "caosCompiler.h"
+#include "caos/Scriptorium.h"
+#include "caos/caosCompiler.h"
+#include "engine/Engine.h"
+#include "world/Agent.h"
+#include "world/Map.h"
+#include "world/MetaRoom.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The platform services and the user's directories: languages from the environment, the
 // documents folder and the user data directory.
-#include "platform.h"
-#include "Engine.h"
+#include "engine/platform.h"
+#include "engine/Engine.h"
 #include "fileformats/creaturesException.h"
 #include "support/byteFiles.h"
 #include "support/tempDir.h"

@@ -1,14 +1,14 @@
 // The sample world started in this process and drawn into a recording window: its background
 // picture, then agents made here from its sprites, back to front, through one engine tick.
-#include "CompoundAgent.h"
-#include "Engine.h"
-#include "SimpleAgent.h"
-#include "World.h"
 #include "backends/null/NullAudioBackend.h"
 #include "backends/null/NullBackend.h"
+#include "engine/Engine.h"
 #include "images/creaturesImage.h"
 #include "support/recordingTarget.h"
 #include "support/tempDir.h"
+#include "world/CompoundAgent.h"
+#include "world/SimpleAgent.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 

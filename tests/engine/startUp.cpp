@@ -1,11 +1,11 @@
 // Engine start-up run inside the test: the audio backend's fallback, the silent option, the
 // cv autostop switch and the backend tables, on the generated sample world.
-#include "Engine.h"
-#include "World.h"
 #include "backends/null/NullAudioBackend.h"
 #include "backends/null/NullBackend.h"
+#include "engine/Engine.h"
 #include "fileformats/creaturesException.h"
 #include "support/tempDir.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 

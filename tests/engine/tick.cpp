@@ -1,11 +1,11 @@
 // The engine's tick timing and main loop, driven by a backend whose clock the test sets.
-#include "Engine.h"
-#include "Map.h"
-#include "MetaRoom.h"
-#include "World.h"
 #include "backends/null/NullAudioBackend.h"
 #include "backends/null/NullBackend.h"
+#include "engine/Engine.h"
 #include "images/creaturesImage.h"
+#include "world/Map.h"
+#include "world/MetaRoom.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 

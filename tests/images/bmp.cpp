@@ -1,8 +1,8 @@
 // BMP images and the charset.dta font.
 #include "fileformats/creaturesException.h"
-#include "imageTestHelpers.h"
 #include "images/bmpImage.h"
 #include "images/charsetDta.h"
+#include "images/imageTestHelpers.h"
 #include "support/imageWriters.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The image gallery: lookup order, the weak cache, refused names, the font and tinting.
 #include "fileformats/creaturesException.h"
-#include "imageTestHelpers.h"
 #include "images/imageGallery.h"
+#include "images/imageTestHelpers.h"
 #include "support/imageWriters.h"
 #include "support/tempDir.h"
 

@@ -1,10 +1,10 @@
 // Broken image files: every one gives a clean error naming the file, never a crash.
 #include "fileformats/creaturesException.h"
-#include "imageTestHelpers.h"
 #include "images/blkImage.h"
 #include "images/bmpImage.h"
 #include "images/c16Image.h"
 #include "images/charsetDta.h"
+#include "images/imageTestHelpers.h"
 #include "images/s16Image.h"
 #include "images/sprImage.h"
 #include "support/imageWriters.h"

@@ -1,8 +1,8 @@
 // The sprite and background readers: decoded pixels, formats and frame layout.
 #include "fileformats/creaturesException.h"
-#include "imageTestHelpers.h"
 #include "images/blkImage.h"
 #include "images/c16Image.h"
+#include "images/imageTestHelpers.h"
 #include "images/s16Image.h"
 #include "images/sprImage.h"
 #include "support/imageWriters.h"

@@ -1,10 +1,10 @@
 // The engine's side of the network port: CAOS requests run in the game's dialect, and the SDL
 // backend serving them from its per-pass housekeeping.
-#include "Engine.h"
-#include "Scriptorium.h"
-#include "World.h"
 #include "backends/sdl/SDLBackend.h"
-#include "networkClient.h"
+#include "caos/Scriptorium.h"
+#include "engine/Engine.h"
+#include "network/networkClient.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 

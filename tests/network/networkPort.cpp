@@ -1,7 +1,7 @@
 // The CAOS network port, spoken to by real TCP clients on the loopback interface.
 #include "backends/sdl/NetworkPort.h"
 #include "fileformats/creaturesException.h"
-#include "networkClient.h"
+#include "network/networkClient.h"
 
 #include <gtest/gtest.h>
 

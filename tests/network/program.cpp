@@ -1,6 +1,6 @@
 // The bramvel program with the SDL backend on the dummy video driver, spoken to through its
 // CAOS network port by real clients.
-#include "networkClient.h"
+#include "network/networkClient.h"
 #include "support/byteFiles.h"
 #include "support/runProgram.h"
 #include "support/tempDir.h"

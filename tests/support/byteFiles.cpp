@@ -1,5 +1,5 @@
 // Whole files as byte strings.
-#include "byteFiles.h"
+#include "support/byteFiles.h"
 
 #include <fstream>
 #include <iterator>

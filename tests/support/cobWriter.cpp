@@ -1,7 +1,7 @@
 // C1 and C2 COB writers for tests.
-#include "cobWriter.h"
+#include "support/cobWriter.h"
 
-#include "bytes.h"
+#include "support/bytes.h"
 
 namespace testsupport {
 

@@ -1,5 +1,5 @@
 // Writers of sprite, background, bitmap and font files for tests and sample data.
-#include "imageWriters.h"
+#include "support/imageWriters.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // Minimal PE writer for tests: DOS header, PE header, one section, a resource directory tree.
-#include "peWriter.h"
+#include "support/peWriter.h"
 
-#include "bytes.h"
+#include "support/bytes.h"
 
 #include <map>
 

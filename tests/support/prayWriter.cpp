@@ -1,7 +1,7 @@
 // PRAY file writer for tests and benchmarks.
-#include "prayWriter.h"
+#include "support/prayWriter.h"
 
-#include "bytes.h"
+#include "support/bytes.h"
 
 #include <stdexcept>
 #include <zlib.h>

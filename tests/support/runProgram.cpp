@@ -1,8 +1,8 @@
 // Runs programs from tests with fork and exec, their output going to temporary files.
-#include "runProgram.h"
+#include "support/runProgram.h"
 
-#include "byteFiles.h"
-#include "tempDir.h"
+#include "support/byteFiles.h"
+#include "support/tempDir.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,5 +1,5 @@
 // Temporary directories for tests.
-#include "tempDir.h"
+#include "support/tempDir.h"
 
 #include <stdexcept>
 #include <unistd.h>

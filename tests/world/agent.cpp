@@ -1,8 +1,8 @@
 // Agents: construction by generation, entry into the world, identification, planes,
 // clicks, floating, killing, unique ids and the selected creature.
-#include "worldFixture.h"
+#include "world/worldFixture.h"
 
-#include "Random.h"
+#include "world/Random.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // Bootstrap scripts and the world's data lookup: running files and stage directories,
 // reporting files that fail, catalogue directories, categories and genomes.
-#include "worldFixture.h"
+#include "world/worldFixture.h"
 
-#include "Random.h"
 #include "creatures/genomeFile.h"
 #include "support/tempDir.h"
+#include "world/Random.h"
 
 #include <fstream>
 #include <set>

@@ -1,8 +1,8 @@
 // Cameras: bounds of plain and wrapping metaroom, views larger than their metaroom, metaroom
 // changes, tracking, floating agents and the machine's camera.
-#include "viewFixture.h"
+#include "world/viewFixture.h"
 
-#include "caosVM.h"
+#include "caos/caosVM.h"
 
 using namespace worldtest;
 

@@ -1,9 +1,9 @@
 // Drawing the world: background tiles with their margin and wrapped copy, missing metarooms
 // and backgrounds, the debug room outlines and the main view.
-#include "viewFixture.h"
+#include "world/viewFixture.h"
 
-#include "Room.h"
 #include "fileformats/creaturesException.h"
+#include "world/Room.h"
 
 #include <tuple>
 

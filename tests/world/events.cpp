@@ -1,6 +1,6 @@
 // Agent event scripts: queuing, the built-in effects of events, time slices, locking,
 // machines suspended by CALL, and failed scripts with autokill and autostop.
-#include "worldFixture.h"
+#include "world/worldFixture.h"
 
 using namespace worldtest;
 

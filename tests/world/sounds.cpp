@@ -1,6 +1,6 @@
 // Agent sounds and speech: distance to the main camera, controlled sounds in the tick,
 // uncontrolled sounds, missing clips, voices and queued syllables.
-#include "viewFixture.h"
+#include "world/viewFixture.h"
 
 #include "creatures/VoiceData.h"
 #include "fileformats/creaturesException.h"

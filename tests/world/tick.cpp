@@ -1,6 +1,6 @@
 // The world tick: timers, the event queue, quitting, the C2 calendar, set-up, the machine
 // pool and errors that belong to no script.
-#include "worldFixture.h"
+#include "world/worldFixture.h"
 
 #include <algorithm>
 

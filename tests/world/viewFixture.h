@@ -2,17 +2,17 @@
 // whose sources play until stopped, and metarooms made in code.
 #pragma once
 
-#include "Camera.h"
-#include "CompoundAgent.h"
-#include "Map.h"
-#include "MetaRoom.h"
-#include "SimpleAgent.h"
 #include "backends/null/NullAudioBackend.h"
 #include "images/creaturesImage.h"
 #include "support/imageWriters.h"
 #include "support/recordingTarget.h"
 #include "support/tempDir.h"
-#include "worldFixture.h"
+#include "world/Camera.h"
+#include "world/CompoundAgent.h"
+#include "world/Map.h"
+#include "world/MetaRoom.h"
+#include "world/SimpleAgent.h"
+#include "world/worldFixture.h"
 
 #include <memory>
 #include <set>

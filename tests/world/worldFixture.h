@@ -2,15 +2,15 @@
 // through the real compiler, and stand-ins for a few commands the tests lean on.
 #pragma once
 
-#include "Agent.h"
-#include "Engine.h"
-#include "Scriptorium.h"
-#include "World.h"
-#include "caosCompiler.h"
-#include "caosVM.h"
+#include "caos/Scriptorium.h"
+#include "caos/caosCompiler.h"
+#include "caos/caosVM.h"
+#include "caos/dialect.h"
 #include "creatures/CreatureAgent.h"
-#include "dialect.h"
+#include "engine/Engine.h"
 #include "fileformats/Catalogue.h"
+#include "world/Agent.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The null audio backend's clip lookup.
-#include "NullAudioBackend.h"
+#include "backends/null/NullAudioBackend.h"
 
-#include "World.h"
+#include "world/World.h"
 
 std::shared_ptr<AudioSource> NullAudioBackend::loadClip(const std::string& name) {
     if (world.findDataFile("Sounds/" + name + ".wav").empty())

@@ -1,5 +1,5 @@
 // The CAOS network port over POSIX sockets, bound to the loopback interface only.
-#include "NetworkPort.h"
+#include "backends/sdl/NetworkPort.h"
 
 #include "fileformats/creaturesException.h"
 

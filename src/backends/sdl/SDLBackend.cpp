@@ -1,7 +1,7 @@
 // The SDL2 backend: window, software renderer, clock, input events and image drawing.
-#include "SDLBackend.h"
+#include "backends/sdl/SDLBackend.h"
 
-#include "Engine.h"
+#include "engine/Engine.h"
 #include "fileformats/creaturesException.h"
 #include "images/creaturesImage.h"
 

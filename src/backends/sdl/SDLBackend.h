@@ -1,8 +1,8 @@
 // The SDL2 render and input backend and its render targets.
 #pragma once
 
-#include "NetworkPort.h"
 #include "backends/Backend.h"
+#include "backends/sdl/NetworkPort.h"
 
 #include <SDL.h>
 

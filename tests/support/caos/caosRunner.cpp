@@ -1,10 +1,10 @@
 // Test support: the compile, install and run sequence every CAOS source goes through.
-#include "caosRunner.h"
+#include "support/caos/caosRunner.h"
 
-#include "AgentRef.h"
-#include "Engine.h"
-#include "caosCompiler.h"
-#include "caosVM.h"
+#include "caos/AgentRef.h"
+#include "caos/caosCompiler.h"
+#include "caos/caosVM.h"
+#include "engine/Engine.h"
 
 #include <exception>
 #include <sstream>

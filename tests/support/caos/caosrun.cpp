@@ -1,6 +1,6 @@
 // caosrun: compiles CAOS text from a file or standard input and runs it, for trying
 // commands by hand. Usage: caosrun [--list] <dialect> [file]
-#include "caosRunner.h"
+#include "support/caos/caosRunner.h"
 
 #include "fileformats/streams.h"
 

@@ -1,0 +1,649 @@
+// The CAOS virtual machine: life cycle, the fetch/dispatch loop and the instruction set.
+#include "caos/caosVM.h"
+
+#include "caos/dialect.h"
+#include "commands/caosHandlers.h"
+#include "creatures/CreatureAgent.h"
+#include "engine/Engine.h"
+#include "world/Agent.h"
+
+#include <array>
+#include <cstdio>
+#include <fmt/format.h>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+
+namespace {
+// Capacity kept across scripts so that ordinary scripts never grow the stacks.
+constexpr size_t valueStackReserve = 64;
+constexpr size_t auxStackReserve = 16;
+
+std::string pointerText(const void* p) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%p", p);
+    return buffer;
+}
+
+// The bytes a stack's elements take: its size without the division by the element size.
+size_t stackBytes(const std::vector<StackItem>& stack) {
+    return static_cast<size_t>(reinterpret_cast<const char*>(std::to_address(stack.end())) -
+                               reinterpret_cast<const char*>(stack.data()));
+}
+
+// Appends to a stack; after makeRoom the vector's growth path cannot be reached.
+template <typename T>
+[[gnu::always_inline]] inline void pushOnto(std::vector<StackItem>& stack, T&& item) {
+    caosVM::makeRoom(stack);
+    stack.emplace_back(std::forward<T>(item));
+}
+
+// PUSH AUX 0, the copy of a variable operand's only argument.
+const uint32_t pushAuxZero = caosOp(CAOS_OP_PUSH_AUX, 0).word;
+
+// The decoded op; the assertion texts name its fields.
+struct decodedOp {
+    int opcode;
+    int32_t argument;
+};
+} // namespace
+
+caosVM::caosVM(const AgentRef& o) : outputstream(nullptr), owner(o) {
+    valueStack.reserve(valueStackReserve);
+    auxStack.reserve(auxStackReserve);
+    stop_loop = false;
+    resetCore();
+}
+
+caosVM::~caosVM() {
+    resetCore();
+}
+
+void caosVM::throwNotEnoughParams() {
+    throw notEnoughParamsException();
+}
+
+void caosVM::growStack(std::vector<StackItem>& stack) {
+    stack.reserve(stack.capacity() * 2 + valueStackReserve);
+}
+
+void caosVM::stop() {
+    lock = false;
+    currentscript.reset();
+    for (caosVar& v : var)
+        v.setInt(0);
+}
+
+void caosVM::resetCore() {
+    blocking.reset();
+    result.reset();
+    valueStack.clear();
+    auxStack.clear();
+    callStack.clear();
+    inst = false;
+    lock = false;
+    timeslice = 0;
+    inputstream.reset();
+    closeOutputStream();
+    _it_.clear();
+    from = caosVar(AgentRef());
+    targ = owner;
+    part = 0;
+    _p_[0].setInt(0);
+    _p_[1].setInt(0);
+    for (caosVar& v : var)
+        v.setInt(0);
+    camera.reset();
+    trace = 0;
+    nip = cip = runops = 0;
+}
+
+bool caosVM::fireScript(std::shared_ptr<script> s, bool noInterrupt, Agent* sender) {
+    if (lock)
+        return false;
+    if (currentscript && noInterrupt)
+        return false;
+    reset();
+    currentscript = std::move(s);
+    targ = owner;
+    from = caosVar(AgentRef(sender));
+    timeslice = 1;
+    return true;
+}
+
+CreatureAgent* caosVM::targCreature() {
+    valid_agent(targ);
+    CreatureAgent* c = dynamic_cast<CreatureAgent*>(targ.get());
+    caos_assert(c);
+    return c;
+}
+
+bool caosVM::isBlocking() {
+    if (!blocking)
+        return false;
+    if (blocking->stillBlocking())
+        return true;
+    blocking.reset();
+    return false;
+}
+
+void caosVM::startBlocking(std::unique_ptr<blockCond> condition) {
+    if (!owner.lock())
+        throw creaturesException("trying to block in a non-blockable script");
+    inst = false;
+    if (blocking)
+        throw creaturesException("trying to block with a block condition in-place");
+    blocking = std::move(condition);
+}
+
+void caosVM::setOutputStream(std::ostream* stream) {
+    ownedOutput.reset();
+    outputstream = stream;
+}
+
+void caosVM::openOutputStream(std::unique_ptr<std::ostream> stream) {
+    ownedOutput = std::move(stream);
+    outputstream = ownedOutput.get();
+}
+
+void caosVM::closeOutputStream() {
+    ownedOutput.reset();
+    outputstream = nullptr;
+}
+
+void caosVM::dumpStack() const {
+    std::string out = "\tvalueStack: ";
+    size_t shown = 0;
+    for (auto it = valueStack.rbegin(); it != valueStack.rend() && shown < 5; ++it, ++shown)
+        out += it->dump() + " | ";
+    out += shown < valueStack.size() ? "..." : "END";
+    std::cerr << out << std::endl;
+}
+
+void caosVM::traceOp(const script& s, caosOp op) {
+    std::string top = valueStack.empty() ? "(empty)" : valueStack.back().dump();
+    std::cerr << fmt::format("optrace({}): INST={} TS={} {} @{:08d} top={} depth={} ", s.filename,
+                             inst ? 1 : 0, timeslice, pointerText(this), cip, top, valueStack.size())
+              << dumpOp(s.dialect, op.word) << std::endl;
+    if (trace >= 2)
+        dumpStack();
+}
+
+void caosVM::jumpTo(int32_t target) {
+    if (target < 0) [[unlikely]] {
+        std::cerr << currentscript->dump();
+        throw caosException(fmt::format("Internal error: Unrelocated jump at {:08x}", cip));
+    }
+    if (target >= currentscript->opCount()) [[unlikely]] {
+        std::cerr << currentscript->dump();
+        throw creaturesException(fmt::format("Internal error: Jump out of bounds at {:08x}", cip));
+    }
+    nip = target;
+}
+
+void caosVM::throwNoSuchCommand(int index) {
+    throw caosException(fmt::format("Internal error: command #{} is not in the script's dialect", index));
+}
+
+// The long way: entries without a resolved route, and machines with a dispatch of their own.
+template <bool setter>
+void caosVM::invoke(const script& s, int index) {
+    const Dialect* dialect = s.dialect;
+    // Only the compiler writes these indexes, but a damaged op must not read past the table.
+    if (!dialect || static_cast<unsigned>(index) >= static_cast<unsigned>(dialect->count())) [[unlikely]]
+        throwNoSuchCommand(index);
+    const cmdinfo& entry = dialect->entry(index);
+    int expected = setter ? entry.stackDelta - 2 : entry.stackDelta;
+    // A direct call in the usual case, so the only indirect call is the handler's.
+    const auto dispatch = [this](int number) {
+        if (dispatcher) [[unlikely]]
+            dispatcher(*this, number);
+        else
+            dispatchCAOS(*this, number);
+    };
+    // Sizes compared as byte offsets: no division on the way.
+    const auto byteSize = [this] {
+        return reinterpret_cast<const char*>(std::to_address(valueStack.end())) -
+               reinterpret_cast<const char*>(valueStack.data());
+    };
+    ptrdiff_t before = byteSize();
+    if constexpr (setter) {
+        dispatch(entry.setterNumber);
+    } else {
+        dispatch(entry.dispatchNumber);
+        if (!result.isEmpty()) {
+            push(std::move(result));
+            result.reset();
+        }
+    }
+    if (expected < stackDeltaUnchecked - 1 &&
+        byteSize() != before + static_cast<ptrdiff_t>(expected) * static_cast<ptrdiff_t>(sizeof(StackItem)))
+        [[unlikely]] {
+        throwStackImbalance(expected, static_cast<size_t>(before) / sizeof(StackItem));
+    }
+}
+
+void caosVM::throwStackImbalance(int expected, size_t before) const {
+    dumpStack();
+    throw caosException(fmt::format("Internal error: Stack imbalance detected: expected to be {} after start "
+                                    "of {}, but stack size is now {}",
+                                    expected, before, valueStack.size()));
+}
+
+void caosVM::invokeCommand(const script& s, bool setter, int index) {
+    if (setter)
+        invoke<true>(s, index);
+    else
+        invoke<false>(s, index);
+}
+
+void caosVM::execCond(int32_t argument) {
+    caosVar v2 = popValue();
+    caosVar v1 = popValue();
+    int32_t truth = popInt();
+    bool isAnd = argument & CAND;
+    int code = isAnd ? argument - CAND : argument;
+    bool w = false;
+    switch (code) {
+    case CEQ: w = v1 == v2; break;
+    case CLT: w = v1 < v2; break;
+    case CLE: w = !(v1 > v2); break;
+    case CGT: w = v1 > v2; break;
+    case CGE: w = !(v1 < v2); break;
+    case CNE: w = !(v1 == v2); break;
+    case CBT:
+    case CBF: {
+        caos_assert(v1.hasInt() && v2.hasInt());
+        int32_t masked = v1.getInt() & v2.getInt();
+        w = code == CBT ? masked == v2.getInt() : masked == 0;
+        break;
+    }
+    default: break;
+    }
+    bool t = truth != 0;
+    valueStack.emplace_back(std::in_place, int32_t(isAnd ? (t && w) : (t || w)));
+}
+
+// The script variables are read and stored around every variable operand (SETV VA00 5 is
+// CONSTINT 0, PUSH AUX 0, CMD VAxx, CONSTINT 5, CMD SETV, RESTORE AUX 1, CMD SAVE VAxx), so
+// the loop does the usual case of their handlers itself: an int slot from 0 to 99 on top of
+// the stack, and for the store a value below it. The fast loop goes further and takes the
+// three ops that read such a variable, and the two that store it, in one go when none of
+// them can fail or reach the op limit; it counts them as the ops they are. Anything else
+// goes to the handlers, which raise the errors.
+[[gnu::always_inline]] inline bool caosVM::readVariableInPlace() {
+    if (valueStack.empty() || valueStack.back().isBytestring())
+        return false;
+    caosVar& slot = valueStack.back().getCaosVar();
+    if (!slot.hasInt() || static_cast<uint32_t>(slot.getInt()) >= 100)
+        return false;
+    slot = var[slot.getInt()];
+    return true;
+}
+
+[[gnu::always_inline]] inline bool caosVM::writeVariableInPlace() {
+    size_t n = valueStack.size();
+    if (n < 2 || valueStack[n - 1].isBytestring() || valueStack[n - 2].isBytestring())
+        return false;
+    const caosVar& slot = valueStack[n - 1].getCaosVar();
+    if (!slot.hasInt() || static_cast<uint32_t>(slot.getInt()) >= 100)
+        return false;
+    var[slot.getInt()] = std::move(valueStack[n - 2].getCaosVar());
+    valueStack.pop_back();
+    valueStack.pop_back();
+    return true;
+}
+
+// The ops that are rare in loops, kept out of the loop so that it stays small enough for
+// the compiler to inline what the frequent ones call. Gives the index of the next op.
+int32_t caosVM::execRareOp(const script& s, int opcode, int32_t argument, int32_t next) {
+    const decodedOp op{opcode, argument}; // the assertion texts name its fields
+    switch (op.opcode) {
+    case CAOS_OP_DIE: {
+        const caosVar& message = s.getConstant(op.argument);
+        throw creaturesException(message.hasString() ? message.getString() : std::string("aborted"));
+    }
+    case CAOS_OP_CONST: push(s.getConstant(op.argument)); return next;
+    case CAOS_OP_BYTESTR:
+        makeRoom(valueStack);
+        valueStack.emplace_back(s.getBytestr(op.argument));
+        return next;
+    case CAOS_OP_STACK_ROT: {
+        caos_assert(op.argument >= 0);
+        caos_assert(op.argument < (int)valueStack.size());
+        size_t top = valueStack.size() - 1;
+        for (size_t i = 0; i < static_cast<size_t>(op.argument); i++)
+            std::swap(valueStack[top - i], valueStack[top - i - 1]);
+        return next;
+    }
+    case CAOS_OP_GSUB:
+        callStack.push_back(callStackItem{std::move(valueStack), next});
+        valueStack.clear();
+        valueStack.reserve(valueStackReserve); // one allocation per call, not one per push
+        validJump(s, op.argument);
+        return op.argument;
+    case CAOS_OP_ENUMPOP: {
+        caosVar v = popValue();
+        if (v.isEmpty())
+            return next;
+        if (!v.hasAgent()) {
+            dumpStack();
+            throw caosException("Stack item type mismatch: " + v.dump());
+        }
+        targ = v.getAgentRef();
+        validJump(s, op.argument);
+        return op.argument;
+    }
+    default: throw creaturesException(fmt::format("Illegal opcode {}", op.opcode));
+    }
+}
+
+// The fetch/dispatch loop. It runs ops until something an op did needs the caller's
+// attention: `once` returns after one op; `tick` and `entire` return when the script
+// ends or changes, a blocking condition was installed or the trace level was raised, or
+// (tick) the slice is spent or CALL ended the loop. Only handlers, STOP and YIELD can
+// change any of that, so the other ops go straight on.
+//
+// The careful loop fetches every op through a bounds check and writes the trace line
+// while the trace level is above 0. The other one serves the usual case, untraced and
+// with the script's last op a STOP, which no op can run past: it checks only where a
+// handler or a jump chose the next op.
+//
+// The next op's index and the ops left before the limit live in locals, written back to
+// `nip` and `runops` only where something else may look (handlers, the caller, errors), so
+// that no op waits for the previous op's stores to memory; `cip` is written at every op. A
+// handler may move `nip`, so the next op's index is read back after each one.
+template <caosVM::runKind kind, bool careful>
+[[gnu::noinline]] caosVM::runEnd caosVM::runLoop(const script& s) {
+    const caosOp* const ops = s.ops.data();
+    const uint32_t opCount = static_cast<uint32_t>(s.ops.size());
+    // A machine with a dispatch of its own calls every handler through it.
+    const cmdRoute* const routes = s.dialect && !dispatcher ? s.dialect->routes() : nullptr;
+    const uint32_t routeCount = routes ? static_cast<uint32_t>(s.dialect->count()) : 0;
+    int32_t next = nip;
+    int32_t left = opLimit - runops; // below 0 once the limit is passed
+    bool inHandler = false;          // `nip` is current while a handler runs
+    const auto sync = [&] {
+        nip = next;
+        runops = opLimit - left;
+    };
+
+    // A jump inside the script needs no call; jumpTo reports the bad ones.
+    const auto jump = [&](int32_t target) {
+        if (static_cast<uint32_t>(target) >= opCount) [[unlikely]]
+            jumpTo(target);
+        next = target;
+    };
+    // Calls a resolved handler and checks it left the stack as its entry says.
+    const auto call = [&](caosHandler handler, int32_t delta) {
+        // Handlers look at `nip` but not `runops`, which the error path and the exits write.
+        nip = next;
+        inHandler = true;
+        size_t before = stackBytes(valueStack);
+        handler(*this);
+        if (!result.isEmpty()) {
+            push(std::move(result));
+            result.reset();
+        }
+        if (stackBytes(valueStack) - before != static_cast<size_t>(delta) * sizeof(StackItem)) [[unlikely]]
+            throwStackImbalance(delta, before / sizeof(StackItem));
+        inHandler = false;
+        next = nip;
+    };
+    const auto callLongWay = [&](bool setter, int index) {
+        nip = next;
+        inHandler = true;
+        invokeCommand(s, setter, index);
+        inHandler = false;
+        next = nip;
+    };
+    const auto routesTo = [&](int32_t index, caosHandler handler) {
+        return static_cast<uint32_t>(index) < routeCount && routes[index].handler == handler;
+    };
+    const auto settingRoutesTo = [&](int32_t index, caosHandler setter) {
+        return static_cast<uint32_t>(index) < routeCount && routes[index].setter == setter;
+    };
+    // After a handler: whether the caller must look at the machine before the next op.
+    const auto mustReturn = [&] {
+        if (currentscript.get() != &s || blocking) [[unlikely]]
+            return true;
+        if (!careful && (trace > 0 || static_cast<uint32_t>(next) >= opCount)) [[unlikely]]
+            return true;
+        if constexpr (kind == runKind::tick)
+            return stop_loop || (timeslice <= 0 && !inst);
+        return false;
+    };
+
+    try {
+        for (;;) {
+            const int32_t current = next++;
+            cip = current;
+            if (--left < 0) [[unlikely]] {
+                sync();
+                return runEnd::opLimit;
+            }
+            caosOp raw;
+            if constexpr (careful)
+                raw = static_cast<uint32_t>(current) < opCount ? ops[current] : s.getOp(current);
+            else
+                raw = ops[current];
+            if constexpr (careful) {
+                if (trace > 0) {
+                    sync();
+                    traceOp(s, raw);
+                }
+            }
+
+            const decodedOp op{raw.opcode(), raw.argument()}; // the assertion texts name its fields
+            switch (op.opcode) {
+            case CAOS_OP_NOP: break;
+            case CAOS_OP_STOP:
+                sync();
+                stop();
+                return runEnd::checkState;
+            case CAOS_OP_CMD:
+                if (static_cast<uint32_t>(op.argument) < routeCount && routes[op.argument].handler)
+                    [[likely]] {
+                    const cmdRoute& route = routes[op.argument];
+                    if (route.handler == &v_VAxx && readVariableInPlace())
+                        break;
+                    call(route.handler, route.delta);
+                } else {
+                    callLongWay(false, op.argument);
+                }
+                if (mustReturn()) {
+                    sync();
+                    return runEnd::checkState;
+                }
+                break;
+            case CAOS_OP_COND: execCond(op.argument); break;
+            case CAOS_OP_CONSTINT:
+                if constexpr (!careful && kind != runKind::once) {
+                    // CONSTINT k, PUSH AUX 0, CMD VAxx: a script variable taken as a variable
+                    // operand. Done at once, as three ops, when nothing in it can fail.
+                    if (left >= 2 && static_cast<uint32_t>(op.argument) < 100 &&
+                        ops[next].word == pushAuxZero && ops[next + 1].opcode() == CAOS_OP_CMD &&
+                        routesTo(ops[next + 1].argument(), &v_VAxx)) {
+                        pushOnto(auxStack, caosVar(op.argument));
+                        pushOnto(valueStack, var[op.argument]);
+                        next += 2;
+                        left -= 2;
+                        break;
+                    }
+                }
+                makeRoom(valueStack);
+                valueStack.emplace_back(std::in_place, op.argument);
+                break;
+            case CAOS_OP_PUSH_AUX:
+                // Sizes compared in bytes: an element count would cost a division.
+                if (static_cast<size_t>(static_cast<uint32_t>(op.argument)) * sizeof(StackItem) >=
+                    stackBytes(valueStack)) [[unlikely]] {
+                    caos_assert(op.argument >= 0);
+                    caos_assert(op.argument < (int)valueStack.size());
+                }
+                pushOnto(auxStack, *(std::to_address(valueStack.end()) - 1 - op.argument));
+                break;
+            case CAOS_OP_RESTORE_AUX:
+                // One is the usual count: the slot of a script variable.
+                if (op.argument == 1 && !auxStack.empty()) [[likely]] {
+                    if constexpr (!careful && kind != runKind::once) {
+                        // RESTORE AUX 1, CMD SAVE VAxx: the store into that script variable.
+                        const StackItem& slot = auxStack.back();
+                        if (left >= 1 && ops[next].opcode() == CAOS_OP_CMD_SAVE &&
+                            settingRoutesTo(ops[next].argument(), &s_VARx) && !slot.isBytestring() &&
+                            slot.getCaosVar().hasInt() &&
+                            static_cast<uint32_t>(slot.getCaosVar().getInt()) < 100 && !valueStack.empty() &&
+                            !valueStack.back().isBytestring()) {
+                            var[slot.getCaosVar().getInt()] = std::move(valueStack.back().getCaosVar());
+                            valueStack.pop_back();
+                            auxStack.pop_back();
+                            next += 1;
+                            left -= 1;
+                            break;
+                        }
+                    }
+                    pushOnto(valueStack, std::move(auxStack.back()));
+                    auxStack.pop_back();
+                    break;
+                }
+                if (static_cast<size_t>(static_cast<uint32_t>(op.argument)) * sizeof(StackItem) >
+                    stackBytes(auxStack)) [[unlikely]] {
+                    caos_assert(op.argument >= 0);
+                    caos_assert(op.argument <= (int)auxStack.size());
+                }
+                for (int32_t i = 0; i < op.argument; i++) {
+                    pushOnto(valueStack, std::move(auxStack.back()));
+                    auxStack.pop_back();
+                }
+                break;
+            case CAOS_OP_CMD_SAVE:
+                if (static_cast<uint32_t>(op.argument) < routeCount && routes[op.argument].setter)
+                    [[likely]] {
+                    const cmdRoute& route = routes[op.argument];
+                    if (route.setter == &s_VARx && writeVariableInPlace())
+                        break;
+                    call(route.setter, route.setterDelta);
+                } else {
+                    callLongWay(true, op.argument);
+                }
+                if (mustReturn()) {
+                    sync();
+                    return runEnd::checkState;
+                }
+                break;
+            case CAOS_OP_YIELD:
+                if (!inst)
+                    timeslice -= op.argument;
+                if constexpr (kind == runKind::tick) {
+                    if (timeslice <= 0 && !inst) {
+                        sync();
+                        return runEnd::checkState;
+                    }
+                }
+                break;
+            case CAOS_OP_CJMP:
+                if (popInt() != 0)
+                    jump(op.argument);
+                break;
+            case CAOS_OP_JMP: jump(op.argument); break;
+            case CAOS_OP_DECJNZ: {
+                // The counter is replaced where it lies rather than popped and pushed again.
+                caosVar& counter = topValue();
+                int32_t n = counter.getInt();
+                if (n == 1 || static_cast<uint32_t>(op.argument) >= opCount) [[unlikely]] {
+                    valueStack.pop_back();
+                    if (n != 1)
+                        jump(op.argument);
+                    break;
+                }
+                next = op.argument;
+                // CAOS ints wrap around.
+                counter.setInt(static_cast<int32_t>(static_cast<uint32_t>(n) - 1u));
+                break;
+            }
+            default: next = execRareOp(s, op.opcode, op.argument, next); break;
+            }
+
+            if constexpr (kind == runKind::once) {
+                sync();
+                return runEnd::checkState;
+            }
+        }
+    } catch (...) {
+        runops = opLimit - left;
+        if (!inHandler)
+            nip = next;
+        throw;
+    }
+}
+
+// Runs the loop; a caosException learns the failing op's token, and any error of the
+// family stops the script before it goes on.
+template <caosVM::runKind kind, bool careful>
+caosVM::runEnd caosVM::run() {
+    // Holding the script keeps its ops alive when a handler stops it; linked ops never change.
+    std::shared_ptr<script> held = currentscript;
+    try {
+        return runLoop<kind, careful>(*held);
+    } catch (caosException& e) {
+        e.trace(held, held->getOp(cip).traceindex);
+        stop();
+        throw;
+    } catch (creaturesException&) {
+        stop();
+        throw;
+    }
+}
+
+template <caosVM::runKind kind>
+caosVM::runEnd caosVM::run() {
+    const script& s = *currentscript;
+    bool fast =
+        trace <= 0 && static_cast<uint32_t>(nip) < s.ops.size() && s.ops.back().opcode() == CAOS_OP_STOP;
+    return fast ? run<kind, false>() : run<kind, true>();
+}
+
+void caosVM::step() {
+    if (!currentscript)
+        return;
+    if (run<runKind::once>() == runEnd::opLimit)
+        throw creaturesException("script exceeded 1m ops");
+}
+
+void caosVM::tick() {
+    stop_loop = false;
+    runops = 0;
+    if (!currentscript)
+        return;
+    while (!stop_loop && (timeslice > 0 || inst) && !isBlocking()) {
+        if (run<runKind::tick>() == runEnd::opLimit)
+            throw creaturesException("script exceeded 1m ops");
+        if (!currentscript)
+            break;
+    }
+}
+
+void caosVM::runEntirely(std::shared_ptr<script> s) {
+    nip = cip = runops = 0;
+    currentscript = std::move(s);
+    step();
+    while (currentscript) {
+        if (blocking) {
+            blocking.reset();
+            throw creaturesException("blocking in an installation script");
+        }
+        if (run<runKind::entire>() == runEnd::opLimit)
+            throw creaturesException("script exceeded 1m ops");
+    }
+}
+
+int scriptNumberForMessage(int message) {
+    switch (message) {
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return 0;
+    case 8: return engine.version < 3 ? 7 : 8;
+    default: return message;
+    }
+}

@@ -1,9 +1,0 @@
-// Commands that manage the running world as a whole.
-#include "World.h"
-#include "caosVM.h"
-
-/// QUIT: asks the world to end the run. The script goes on; the next world tick releases
-/// every agent and stops the engine.
-void c_QUIT(caosVM&) {
-    world.quitRequested = true;
-}

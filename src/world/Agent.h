@@ -1,0 +1,239 @@
+// Agents: every object in the world, with their classifier, variables, timer, plane,
+// life cycle and event scripts.
+#pragma once
+
+#include "caos/caosVar.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class AudioSource;
+class CompoundPart;
+class MetaRoom;
+class VoiceData;
+class caosVM;
+class genomeFile;
+class script;
+
+/// Every object in the world. Owned only by the world's agent list (from `finishInit` on)
+/// and referred to elsewhere through AgentRef, which reads as empty once the agent dies.
+class Agent : public std::enable_shared_from_this<Agent> {
+public:
+    /// ATTR bits the agent code reads.
+    enum attribute : uint32_t {
+        attrCarryable = 1,
+        attrMouseable = 2,
+        attrActivateable = 4,
+        attrFloatable = 0x20,
+        attrSufferCollisions = 0x40,
+        attrSufferPhysics = 0x80,
+        attrCameraShy = 0x100,
+        attrRotatable = 0x400,
+    };
+    /// BHVR bits: what creatures may do to the agent.
+    enum behaviour : uint8_t {
+        bhvrActivate1 = 1,
+        bhvrActivate2 = 2,
+        bhvrDeactivate = 4,
+        bhvrHit = 8,
+        bhvrEat = 0x10,
+        bhvrPickUp = 0x20,
+    };
+
+    /// Not yet in the world: the creator adds parts, then calls `finishInit`.
+    Agent(unsigned char family, unsigned char genus, uint16_t species, int32_t plane = 0);
+    virtual ~Agent();
+    Agent(const Agent&) = delete;
+    Agent& operator=(const Agent&) = delete;
+
+    /// 1 once `finishInit` has run.
+    int32_t initialized = 0;
+    /// Nesting of `tick` and `vmTick`.
+    int32_t tickDepth = 0;
+    /// The event script started most recently, -1 before the first.
+    int32_t lastScript = -1;
+    /// OV00..OV99 (OBV0..OBV9 in C1/C2 share them).
+    caosVar object_variables[100];
+    std::map<caosVar, caosVar, caosVarCompare> name_variables;
+    /// Genomes the agent holds, by slot.
+    std::map<unsigned int, std::shared_ptr<genomeFile>> genome_slots;
+    /// The machine running the agent's current script, borrowed from the world's pool.
+    caosVM* vm = nullptr;
+    /// The unique id, -1 until `getUNID` first asks for one.
+    int32_t unid = -1;
+    int32_t zorder;
+    int32_t tickssincelasttimer = 0;
+    /// Ticks between timer events; 0 turns the timer off.
+    int32_t timerrate = 0;
+    /// Set by every move; the c2e physics only runs for placed agents.
+    bool placed = false;
+    /// Cellular-automaton channel emitted into each tick, -1 for none.
+    int32_t emitca_index = -1;
+    float emitca_amount = 0.0f;
+    /// Side of the last wall hit: 0 left, 1 right, 2 top, 3 bottom.
+    int32_t lastcollidedirection = 0;
+    /// The agent's own element of `World::agents`, while it has one.
+    std::optional<std::list<std::shared_ptr<Agent>>::iterator> agentsEntry;
+    /// Machines of callers suspended by CALL, most recent first.
+    std::list<caosVM*> vmstack;
+    /// Agents floating relative to this one.
+    std::vector<AgentRef> floated;
+    /// By pose: where this agent holds what it carries, and by which point it is held.
+    std::map<unsigned int, std::pair<int32_t, int32_t>> carry_points, carried_points;
+
+    /// The controlled sound; dropped by the tick once it stops playing.
+    std::shared_ptr<AudioSource> sound;
+    /// The voice `speak` uses.
+    std::shared_ptr<VoiceData> voice;
+    /// Speech syllables still to play: sound name and ticks to wait, in speaking order.
+    std::vector<std::pair<std::string, uint32_t>> queued_sounds;
+    AgentRef carrying, carriedby, invehicle;
+
+    uint32_t attr = 0;
+    uint8_t bhvr = 0;
+    /// Input events the agent wants (IMSK).
+    uint8_t imsk = 0;
+    /// PAUS: no emission, physics, timer, script or speech while set.
+    bool paused = false;
+    bool visible = true;
+    bool displaycore = false;
+    /// Click messages; C1/C2 -1, -1, -1; c2e 0, -1, -1.
+    int32_t clac[3];
+    /// c2e click cycle; -1 uses the first click message.
+    int32_t clik = -1;
+
+    unsigned char family;
+    unsigned char genus;
+    uint16_t species;
+    /// The classifier's category, -1 for none.
+    int32_t category = -1;
+
+    caosVar velx, vely;
+    float avel = 0, fvel = 0, svel = 0, admp = 0, fdmp = 0, sdmp = 0, spin = 0;
+    uint32_t spritesperrotation = 0, numberrotations = 0;
+    /// Gravity per tick: C2 int 10, c2e float 0.3, C1 null.
+    caosVar accg;
+    /// Air resistance percent: C2 int 20, c2e int 0, C1 null.
+    caosVar aero;
+    int32_t friction = 0;
+    /// Permeability 0..100.
+    int32_t perm;
+    int32_t elas = 0;
+    /// C2 bounce loss percent.
+    caosVar rest;
+    /// The top-left corner in world pixels.
+    float x = 0, y = 0;
+    bool has_custom_core = false;
+    /// Left, top, right, bottom relative to x and y.
+    float custom_core[4] = {0, 0, 0, 0};
+    bool falling;
+    /// FRZN (C2): stored and read back only.
+    bool frozen = false;
+    bool moving = false;
+    caosVar range;
+    /// The agent this one floats relative to; empty means the main camera.
+    AgentRef floatingagent;
+    /// C1/C2 object values; `actv` is the activation state that events 0 to 2 write.
+    caosVar objp, baby, actv, thrt, size;
+
+    // Virtual operations.
+
+    /// Runs an event script now: the built-in effect of the event, then its script's first
+    /// time slice. False when the agent refuses the event or has no script for it.
+    virtual bool fireScript(uint16_t event, Agent* from, caosVar p1, caosVar p2);
+    /// One step of movement.
+    virtual void physicsTick();
+    /// Enters the world: takes a shared owner, goes to the front of the agent list and
+    /// queues its constructor script.
+    virtual void finishInit();
+    /// The event a click at (x, y) fires, -1 for none.
+    virtual int handleClick(float clickx, float clicky);
+    /// The part with this id, or null.
+    virtual CompoundPart* part(unsigned int id);
+    /// The per-tick update; subclasses call it after their own work.
+    virtual void tick();
+    /// Stops everything the agent does and gives up the world's ownership.
+    virtual void kill();
+    /// Ignored while dying.
+    virtual void setZOrder(int32_t plane);
+    /// The plane the agent is drawn in: its own, or its carrier's or vehicle's.
+    virtual int32_t getZOrder() const;
+
+    bool isDying() const { return dying; }
+
+    /// Stores the classifier and looks up its category.
+    void setClassifier(unsigned char family, unsigned char genus, uint16_t species);
+    /// "family genus species", then " (help)" when the catalogue has agent help for it.
+    std::string identify() const;
+    /// The unique id, handing one out on the first call.
+    int32_t getUNID();
+
+    bool carryable() const { return attr & attrCarryable; }
+    bool sufferCollisions() const { return attr & attrSufferCollisions; }
+    bool sufferPhysics() const { return attr & attrSufferPhysics; }
+    bool rotatable() const { return attr & attrRotatable; }
+
+    // Floating.
+
+    /// Joins the float list of `floatingagent`.
+    void floatSetup();
+    /// Leaves the float list of `floatingagent`.
+    void floatRelease();
+    /// Floats relative to `agent` from now on (empty: the main camera).
+    void floatRelative(AgentRef agent);
+    void addFloated(AgentRef agent);
+    /// Removes the first entry referring to the agent.
+    void delFloated(AgentRef agent);
+
+    // Event scripts.
+
+    /// The installed script for the event and the agent's classifier, with the usual fallback.
+    std::shared_ptr<script> findScript(uint16_t event) const;
+    /// Queues the event for the next dispatch when it is worth it: events 0 to 5, 12 to 14
+    /// and 92 always, others only when the agent has a script for them. False otherwise.
+    bool queueScript(uint16_t event, AgentRef from, caosVar p1, caosVar p2);
+    /// Makes `machine` the running one; the machine it replaces waits on `vmstack`.
+    void pushVM(caosVM* machine);
+    /// Runs the current machine for one time slice. `vm` must be set.
+    void vmTick();
+    /// Stops the running script and drops the machines waiting on `vmstack`.
+    void stopScript();
+    /// Returns the machines waiting on `vmstack` to the pool.
+    void clearVmStack();
+    bool noRunningScript() const;
+    /// A failed script: stops it or kills the agent as autostop and autokill say, and reports it.
+    void unhandledException(const std::string& message, bool wasScript);
+
+    // Movement.
+
+    /// Moves the top-left corner to (x, y) and moves the agents floating relative to this one
+    /// by the same requested change. A carried agent moves only through its carrier, unless
+    /// forced; in C1/C2 a horizontal move wraps round the first metaroom. Marks it placed.
+    void moveTo(float x, float y, bool force = false);
+
+    // Sounds and speech.
+
+    /// Starts a sound at the agent: as its controlled sound (which follows it and stops when
+    /// it dies) or as an uncontrolled one. Null when nothing could be started.
+    std::shared_ptr<AudioSource> playAudio(const std::string& name, bool controlled, bool loop);
+    /// Places the sound at the agent, or at its wrapped copy, when that is near the main
+    /// camera, and mutes it when neither is.
+    void updateAudio(const std::shared_ptr<AudioSource>& source);
+    /// Whether the rectangle lies in the main camera's metaroom within 500 pixels of its view.
+    static bool nearMainCamera(const MetaRoom* metaroom, float x, float y, float width, float height);
+    /// A catalogue voice in the c2e games, a ".vce" file in C1/C2.
+    void setVoice(const std::string& name);
+    /// Queues the sentence's syllables, the first for the next tick.
+    void speak(const std::string& sentence);
+    /// Plays the syllables whose wait is over and counts down the others.
+    void tickSpeech();
+
+protected:
+    bool dying = false;
+};

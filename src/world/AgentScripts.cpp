@@ -1,0 +1,212 @@
+// Agent event scripts: queuing and firing events with their built-in effects, the agent's
+// machine and the machines CALL suspends, time slices, and failed scripts.
+#include "world/Agent.h"
+
+#include "caos/Scriptorium.h"
+#include "caos/caosVM.h"
+#include "creatures/CreatureAgent.h"
+#include "engine/Engine.h"
+#include "world/World.h"
+
+#include <iostream>
+
+namespace {
+caosVar nullValue() {
+    caosVar v;
+    v.reset();
+    return v;
+}
+
+/// Events that are queued even when the agent has no script for them: their built-in
+/// effects (activation, pick-up, drop, the faked click) happen without one.
+bool alwaysQueued(uint16_t event) {
+    return event <= 5 || (event >= 12 && event <= 14) || event == 92;
+}
+
+/// Counts one level of `tickDepth` for as long as it lives.
+class depthGuard {
+public:
+    explicit depthGuard(int32_t& depth) : depth(depth) { depth++; }
+    ~depthGuard() { depth--; }
+    depthGuard(const depthGuard&) = delete;
+    depthGuard& operator=(const depthGuard&) = delete;
+
+private:
+    int32_t& depth;
+};
+} // namespace
+
+std::shared_ptr<script> Agent::findScript(uint16_t event) const {
+    return world.scriptorium->getScript(family, genus, species, event);
+}
+
+bool Agent::queueScript(uint16_t event, AgentRef from, caosVar p1, caosVar p2) {
+    if (dying)
+        return false;
+    if (!alwaysQueued(event) && !findScript(event))
+        return false;
+    world.queueScriptEvent(event, AgentRef(this), std::move(from), std::move(p1), std::move(p2));
+    return true;
+}
+
+bool Agent::fireScript(uint16_t event, Agent* from, caosVar p1, caosVar p2) {
+    if (dying)
+        return false;
+
+    // Creatures may only do to the agent what its BHVR bits allow.
+    CreatureAgent* creature = nullptr;
+    if (from && (event <= 4 || (event >= 12 && event <= 14)))
+        creature = dynamic_cast<CreatureAgent*>(from);
+    switch (event) {
+    case 0:
+        if (creature && !(bhvr & bhvrDeactivate))
+            return false;
+        actv = caosVar(0);
+        break;
+    case 1:
+        if (creature && !(bhvr & bhvrActivate1))
+            return false;
+        actv = caosVar(1);
+        break;
+    case 2:
+        if (creature && !(bhvr & bhvrActivate2))
+            return false;
+        actv = caosVar(2);
+        break;
+    case 3:
+        if (creature && !(bhvr & bhvrHit))
+            return false;
+        break;
+    case 4:
+        if (creature && !(bhvr & bhvrPickUp))
+            return false;
+        if (!from)
+            return false;
+        // TODO(pointer): the hand needs ATTR 2 (mouseable) instead of ATTR 1.
+        if (!creature && !(attr & attrCarryable))
+            return false;
+        // TODO(carrying): the sender picks this agent up.
+        break;
+    case 5:
+        if (!from)
+            return false;
+        // TODO(carrying): the sender drops this agent.
+        break;
+    case 12:
+        if (creature && !(bhvr & bhvrEat))
+            return false;
+        break;
+    case 92:
+        std::cout << "faking event 92 on " << identify() << std::endl;
+        // TODO(pointer): forward the click to this agent's part under the hand's hotspot.
+        // Without parts no part can be found there, and the event is refused.
+        return false;
+    default: break;
+    }
+
+    std::shared_ptr<script> s = findScript(event);
+    if (s) {
+        bool taken = false;
+        if (!vm) {
+            vm = world.takeVM(this);
+            taken = true;
+        }
+        // A timer event never interrupts a running script.
+        if (!vm->fireScript(s, event == 9, from)) {
+            if (taken) {
+                world.returnVM(vm);
+                vm = nullptr;
+            }
+            return false;
+        }
+        lastScript = event;
+        clearVmStack();
+        vm->setParams(p1, p2);
+        // TODO(creatures): a creature's script starts with _IT_ = what its model attends to.
+        vmTick();
+    }
+    // TODO(map): in C1 a dropped agent (event 5) outside a vehicle lands on the nearest floor.
+    return static_cast<bool>(s);
+}
+
+void Agent::pushVM(caosVM* machine) {
+    if (vm)
+        vmstack.push_front(vm);
+    vm = machine;
+}
+
+void Agent::vmTick() {
+    // A script that gets its agent autokilled may release the world's owner; the agent
+    // lives until this slice is done.
+    std::shared_ptr<Agent> keepAlive = weak_from_this().lock();
+    depthGuard depth(tickDepth);
+    // Refilled only once spent, so a slice left over by CALL carries into the next tick.
+    if (vm->timeslice == 0)
+        vm->timeslice = engine.version < 3 ? 1 : 5;
+
+    while (vm && vm->timeslice > 0) {
+        if (vm->isBlocking() || !vm->currentscript)
+            break;
+        try {
+            vm->tick();
+        } catch (invalidAgentException& e) {
+            // An agent with a script for event 255 handles invalid agents itself.
+            if (queueScript(255, AgentRef(), nullValue(), nullValue()))
+                stopScript();
+            else
+                unhandledException(e.describe(), true);
+        } catch (creaturesException& e) {
+            unhandledException(e.describe(), true);
+        } catch (std::exception& e) {
+            unhandledException(e.what(), true);
+        }
+        if (vm && !vm->currentscript) {
+            world.returnVM(vm);
+            vm = nullptr;
+        }
+    }
+
+    if (vm) {
+        vm->timeslice = 0;
+        return;
+    }
+    // The callee has ended: its caller resumes on the next tick.
+    if (!vmstack.empty()) {
+        vm = vmstack.front();
+        vmstack.pop_front();
+    }
+}
+
+void Agent::stopScript() {
+    clearVmStack();
+    if (vm)
+        vm->stop();
+}
+
+void Agent::clearVmStack() {
+    for (caosVM* machine : vmstack)
+        world.returnVM(machine);
+    vmstack.clear();
+}
+
+bool Agent::noRunningScript() const {
+    return !vm || !vm->currentscript;
+}
+
+void Agent::unhandledException(const std::string& message, bool wasScript) {
+    if (world.autoStop) {
+        stopScript();
+        return;
+    }
+    const std::string during = wasScript ? " during script " + std::to_string(lastScript) : std::string();
+    // Creatures are never autokilled.
+    if (!world.autoKill || dynamic_cast<CreatureAgent*>(this)) {
+        stopScript();
+        std::cerr << identify() << " caused an exception" << during << ": " << message << std::endl;
+        return;
+    }
+    // Killing may destroy the agent: the report is made up before.
+    std::string who = identify();
+    kill();
+    std::cerr << who << " was autokilled" << during << " due to: " << message << std::endl;
+}

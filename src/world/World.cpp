@@ -1,0 +1,245 @@
+// The world object: set-up, the tick, the event queue, the machine pool, unique ids and
+// the selected creature.
+#include "world/World.h"
+
+#include "backends/AudioBackend.h"
+#include "caos/caosVM.h"
+#include "creatures/CreatureAgent.h"
+#include "creatures/genomeFile.h"
+#include "engine/Engine.h"
+#include "music/MusicManager.h"
+#include "world/Agent.h"
+#include "world/Random.h"
+
+#include <fstream>
+#include <iostream>
+
+World world;
+
+namespace {
+// Each agent's own element is cleared first, so that an agent someone else still holds
+// never refers into a list that is gone.
+void releaseAll(std::list<std::shared_ptr<Agent>>& agents) {
+    std::list<std::shared_ptr<Agent>> doomed;
+    doomed.swap(agents);
+    for (const std::shared_ptr<Agent>& agent : doomed)
+        if (agent)
+            agent->agentsEntry.reset();
+    // Destructors may hand machines back to the pool, which still exists here.
+    doomed.clear();
+}
+
+std::string errorText(const std::exception& e) {
+    if (const auto* ours = dynamic_cast<const creaturesException*>(&e))
+        return ours->describe();
+    return e.what();
+}
+} // namespace
+
+World::World()
+    : gallery([this](const std::string& name) { return findDataFile(name); },
+              [] { return engine.bmpsprites; }) {}
+
+World::~World() {
+    releaseAll(agents);
+    killedDuringWalk.clear();
+    vmPool.clear();
+}
+
+void World::setUp() {
+    // TODO(pointer): make the hand from the catalogue tag "Pointer Information" (else the
+    // sprite "hand" or "syst") once the pointer agent exists.
+
+    variables.clear();
+    variables["engine_debug_keys"] = caosVar(1);
+    variables["engine_full_screen_toggle"] = caosVar(1);
+    variables["engine_plane_for_lines"] = caosVar(9998);
+    variables["engine_zlib_compression"] = caosVar(6);
+    variables["engine_multiple_birth_maximum"] = caosVar(1);
+    variables["engine_multiple_birth_identical_chance"] = caosVar(0.5f);
+    variables["engine_distance_before_port_line_warns"] = caosVar(600.0f);
+    variables["engine_distance_before_port_line_snaps"] = caosVar(800.0f);
+
+    if (engine.version < 3)
+        tickInterval = 100;
+    timeOfDay = dayInSeason = season = year = 0;
+}
+
+template <class Step>
+void World::guardedStep(const char* what, Step&& step) {
+    // An error here belongs to no script; it must not end the engine's run loop.
+    try {
+        step();
+    } catch (std::exception& e) {
+        std::cerr << "world tick: " << what << " failed due to exception " << errorText(e) << std::endl;
+    }
+}
+
+void World::tick() {
+    killedDuringWalk.clear();
+    if (quitRequested) {
+        releaseAll(agents);
+        engine.stoprequested = true;
+    }
+
+    guardedStep("sounds", [this] { tickSounds(); });
+
+    guardedStep("music", [] { musicManager.tick(); });
+    tickAgents();
+    dispatchEvents();
+
+    tickCount++;
+    calendarTicks++;
+    if (engine.version == 2 && calendarTicks % 3600 == 0)
+        advanceCalendar();
+
+    guardedStep("map", [this] { map.tick(); });
+    // TODO(pointer): halve the hand's velocities once the pointer agent exists.
+}
+
+void World::tickAgents() {
+    for (auto it = agents.begin(); it != agents.end();) {
+        // Only this walk erases elements; killing merely empties them.
+        auto next = std::next(it);
+        if (!*it) {
+            agents.erase(it);
+        } else {
+            // Held for the call, so that an agent killed during its own tick stays valid.
+            std::shared_ptr<Agent> agent = *it;
+            try {
+                agent->tick();
+            } catch (std::exception& e) {
+                std::cerr << "world tick: agent " << agent->identify() << " failed due to exception "
+                          << errorText(e) << std::endl;
+            }
+        }
+        it = next;
+    }
+}
+
+void World::dispatchEvents() {
+    // Entries queued while the queue is walked are appended behind and run in this pass.
+    for (auto it = scriptEventQueue.begin(); it != scriptEventQueue.end(); ++it) {
+        std::shared_ptr<Agent> target = it->target.lock();
+        if (!target)
+            continue;
+        // The old games drop a collision that arrives while a script runs.
+        if (engine.version < 3 && it->event == 6 && target->vm && target->vm->currentscript)
+            continue;
+        caosVar p1 = it->p1, p2 = it->p2;
+        std::shared_ptr<Agent> from = it->from.lock();
+        try {
+            target->fireScript(it->event, from.get(), std::move(p1), std::move(p2));
+        } catch (std::exception& e) {
+            std::cerr << "world tick: event " << it->event << " on " << target->identify()
+                      << " failed due to exception " << errorText(e) << std::endl;
+        }
+    }
+    scriptEventQueue.clear();
+}
+
+void World::advanceCalendar() {
+    if (timeOfDay++ == 4) {
+        timeOfDay = 0;
+        dayInSeason++;
+    }
+    if (dayInSeason == 4) {
+        dayInSeason = 0;
+        season++;
+    }
+    if (season == 4) {
+        season = 0;
+        year++;
+    }
+}
+
+void World::shutdown() {
+    releaseAll(agents);
+    killedDuringWalk.clear();
+    uncontrolledSounds.clear();
+    map.reset();
+}
+
+void World::queueScriptEvent(uint16_t event, AgentRef target, AgentRef from, caosVar p1, caosVar p2) {
+    scriptEventQueue.push_back(
+        QueuedScript{event, std::move(target), std::move(from), std::move(p1), std::move(p2)});
+}
+
+caosVM* World::takeVM(Agent* owner) {
+    if (vmPool.empty())
+        return new caosVM(AgentRef(owner));
+    caosVM* vm = vmPool.back().release();
+    vmPool.pop_back();
+    vm->owner.set(owner);
+    vm->reset();
+    return vm;
+}
+
+void World::returnVM(caosVM* vm) {
+    vm->owner.set(nullptr);
+    vmPool.emplace_back(vm);
+}
+
+int World::newUniqueId(Agent* agent) {
+    auto isFree = [this](int id) {
+        auto it = agentsByUniqueId.find(id);
+        return it == agentsByUniqueId.end() || it->second.expired();
+    };
+    // Random draws as the games make them; when they keep hitting taken ids, take the
+    // lowest free one, which lies above the generator's range once all of it is taken.
+    for (int attempt = 0; attempt < 1000; attempt++) {
+        int id = randomNumber();
+        if (id != 0 && isFree(id)) {
+            setUniqueId(agent, id);
+            return id;
+        }
+    }
+    int id = 1;
+    while (!isFree(id))
+        id++;
+    setUniqueId(agent, id);
+    return id;
+}
+
+void World::setUniqueId(Agent* agent, int id) {
+    std::weak_ptr<Agent> ref = agent->shared_from_this(); // throws for an agent not yet owned
+    agent->unid = id;
+    agentsByUniqueId[id] = ref;
+}
+
+std::shared_ptr<Agent> World::lookupUniqueId(int id) const {
+    if (id == 0)
+        return nullptr;
+    auto it = agentsByUniqueId.find(id);
+    return it == agentsByUniqueId.end() ? nullptr : it->second.lock();
+}
+
+void World::setSelectedCreature(AgentRef creature) {
+    std::shared_ptr<Agent> chosen = creature.lock();
+    if (chosen) {
+        CreatureAgent* c = dynamic_cast<CreatureAgent*>(chosen.get());
+        caos_assert(c);
+    }
+    std::shared_ptr<Agent> previous = selectedCreature.lock();
+    if (chosen == previous)
+        return;
+    caosVar now = caosVar(AgentRef(chosen)), before = caosVar(AgentRef(previous));
+    // Queuing may run no script, so the list cannot change under the walk.
+    for (const std::shared_ptr<Agent>& agent : agents)
+        if (agent)
+            agent->queueScript(120, AgentRef(), now, before);
+    selectedCreature = creature;
+}
+
+std::shared_ptr<genomeFile> World::loadGenomeFile(const std::string& name) {
+    std::vector<std::string> candidates = findDataFiles("Genetics/", name + ".gen");
+    if (candidates.empty())
+        return nullptr;
+    auto index = static_cast<size_t>(randomNumber() / 32768.0 * static_cast<double>(candidates.size()));
+    auto genome = std::make_shared<genomeFile>();
+    std::ifstream gfile(candidates[index], std::ios::binary);
+    caos_assert(gfile.is_open());
+    gfile >> std::noskipws;
+    gfile >> *genome;
+    return genome;
+}

@@ -1,0 +1,124 @@
+// Drawing the world: a camera's view of background tiles, parts and the debug room outlines.
+#include "world/World.h"
+
+#include "backends/Backend.h"
+#include "engine/Engine.h"
+#include "fileformats/creaturesException.h"
+#include "images/creaturesImage.h"
+#include "world/Agent.h"
+#include "world/Camera.h"
+#include "world/Map.h"
+#include "world/MetaRoom.h"
+#include "world/Room.h"
+#include "world/renderable.h"
+
+namespace {
+constexpr uint32_t currentRoomColour = 0xFF00FFCC;
+constexpr uint32_t neighbourRoomColour = 0x00FFFFCC;
+constexpr uint32_t otherRoomColour = 0xFFFF00CC;
+
+/// The background is a grid of tiles stored column by column: the tile in column j and row i
+/// is frame j x rows + i. Tiles more than one tile outside the target are skipped.
+void drawBackground(const MetaRoom& m, const std::shared_ptr<creaturesImage>& background, int64_t cx,
+                    int64_t cy, RenderTarget& target) {
+    if (background->numframes() == 0)
+        return;
+    const int64_t w = background->width(0), h = background->height(0);
+    if (w == 0 || h == 0)
+        return;
+    const int64_t rows = m.fullheight / h, columns = m.fullwidth / w;
+    const int64_t targetWidth = target.getWidth(), targetHeight = target.getHeight();
+    auto drawTile = [&](uint64_t frame, int64_t x, int64_t y) {
+        if (x < -w || y < -h || x - w > targetWidth || y - h > targetHeight)
+            return;
+        // A background with fewer frames than its grid has no picture for the missing tiles.
+        if (frame >= background->numframes())
+            return;
+        target.renderImage(background, static_cast<unsigned>(frame), static_cast<int32_t>(x),
+                           static_cast<int32_t>(y), false, 0, false, true);
+    };
+    for (int64_t i = 0; i < rows; i++) {
+        for (int64_t j = columns - 1; j >= 0; j--) {
+            const int64_t x = int64_t(m.x) + j * w - cx, y = int64_t(m.y) + i * h - cy;
+            const uint64_t frame = uint64_t(j * rows + i);
+            drawTile(frame, x, y);
+            if (m.wraps)
+                drawTile(frame, x + m.width, y);
+        }
+    }
+}
+
+bool hasDoorTo(const Room& room, const std::shared_ptr<Room>& other) {
+    return room.doors.find(other) != room.doors.end();
+}
+} // namespace
+
+void Room::drawBorders(RenderTarget& target, int32_t ox, int32_t oy, uint32_t colour) const {
+    const int32_t left = static_cast<int32_t>(x_left) - ox, right = static_cast<int32_t>(x_right) - ox;
+    const int32_t leftCeiling = static_cast<int32_t>(y_left_ceiling) - oy;
+    const int32_t rightCeiling = static_cast<int32_t>(y_right_ceiling) - oy;
+    const int32_t leftFloor = static_cast<int32_t>(y_left_floor) - oy;
+    const int32_t rightFloor = static_cast<int32_t>(y_right_floor) - oy;
+    target.renderLine(left, leftCeiling, right, rightCeiling, colour);
+    target.renderLine(left, leftFloor, right, rightFloor, colour);
+    target.renderLine(left, leftCeiling, left, leftFloor, colour);
+    target.renderLine(right, rightCeiling, right, rightFloor, colour);
+    for (size_t i = 1; i < floorpoints.size(); i++) {
+        const auto& [x1, y1] = floorpoints[i - 1];
+        const auto& [x2, y2] = floorpoints[i];
+        target.renderLine(left + x1, leftFloor - y1, left + x2, leftFloor - y2, colour);
+    }
+}
+
+void World::drawWorld(Camera& camera, RenderTarget& target) {
+    target.renderClear();
+
+    MetaRoom* m = camera.getMetaRoom();
+    if (!m) {
+        if (map.getMetaRoomCount() == 0)
+            throw creaturesException("drawWorld() couldn't find any metarooms");
+        camera.setMetaRoom(map.metarooms.front()->id);
+        m = camera.getMetaRoom();
+    }
+    const int32_t cx = camera.x, cy = camera.y;
+
+    std::shared_ptr<creaturesImage> background = m->getBackground("");
+    if (!background)
+        return;
+    drawBackground(*m, background, cx, cy, target);
+
+    const bool mainCamera = dynamic_cast<MainCamera*>(&camera) != nullptr;
+    const int32_t wrapWidth = static_cast<int32_t>(m->width);
+    for (renderable* r : renderSet) {
+        if (!mainCamera && !r->showOnRemoteCameras())
+            continue;
+        r->render(&target, -cx, -cy);
+        if (m->wraps) {
+            r->render(&target, -cx + wrapWidth, -cy);
+            r->render(&target, -cx - wrapWidth, -cy);
+        }
+    }
+
+    if (showDebugMap) {
+        std::shared_ptr<Room> pointed;
+        if (hand)
+            pointed = map.roomAt(hand->x, hand->y);
+        for (const std::shared_ptr<Room>& room : m->rooms) {
+            uint32_t colour = otherRoomColour;
+            if (room == pointed)
+                colour = currentRoomColour;
+            else if (pointed && hasDoorTo(*room, pointed))
+                colour = neighbourRoomColour;
+            room->drawBorders(target, cx, cy, colour);
+            if (m->wraps)
+                room->drawBorders(target, cx - wrapWidth, cy, colour);
+        }
+    }
+
+    target.renderDone();
+}
+
+void World::drawMainView() {
+    if (engine.backend)
+        drawWorld(*engine.camera, *engine.backend->getMainRenderTarget());
+}
