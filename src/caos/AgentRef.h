@@ -1,4 +1,5 @@
-// A weak reference to an agent that treats a dying agent as gone.
+// A weak reference to an agent that treats a dying agent as gone. It lives with the CAOS
+// values, which hold agents through it; the agents themselves belong to the world.
 #pragma once
 
 #include <memory>

@@ -1,4 +1,5 @@
-// The store of installed event scripts, keyed by agent classifier and event number.
+// The store of installed event scripts, keyed by agent classifier and event number. It lives
+// with the language, whose compiler installs into it; the world looks its scripts up here.
 #pragma once
 
 #include <cstdint>

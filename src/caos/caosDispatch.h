@@ -1,4 +1,6 @@
-// The numbered dispatch from command-table entries to their handlers.
+// The numbered dispatch from command-table entries to their handlers. The virtual machine
+// calls through it; the dispatch itself is generated from commands/commands.def beside the
+// handlers it calls.
 #pragma once
 
 class caosVM;

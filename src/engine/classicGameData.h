@@ -1,4 +1,5 @@
 // The data the two older games keep outside their sprites: the C1 palette and the C1/C2 vocabulary.
+// Read from the games' program files at start-up, so it lives with the engine, its one user.
 #pragma once
 
 #include <array>

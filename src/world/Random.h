@@ -1,4 +1,5 @@
-// The one process-wide pseudo-random generator.
+// The one process-wide pseudo-random generator. It lives with the world, whose unique ids,
+// monikers and genome choices draw from it; the CAOS random-number commands draw from it too.
 #pragma once
 
 #include <cstdint>
