@@ -127,10 +127,14 @@ TEST(Genome, AC1GenomeMayStartWithItsFirstGene) {
 
 TEST(Genome, FieldsOfTheVersionSpecificLayouts) {
     std::string mum = "mother-moniker";
-    std::string genusBody = "\x02" + mum + std::string(32 - mum.size(), '\0') + std::string(32, 'd');
-    std::string lobeBody = "driv" + std::string("\x01\x02\x00\x03\x01\x04\x00\x05", 8) + bytes(121 - 12);
-    std::string poseBody = "\x07" + std::string("0123456789abcdef");
-    std::string faceBody = "\x34\x12\x09" + bytes(8);
+    // Each body starts as a std::string, not "literal" + std::string: GCC 12 at -O3 reports
+    // a false -Wrestrict overlap for the latter (GCC bug 105329).
+    std::string genusBody =
+        std::string("\x02") + mum + std::string(32 - mum.size(), '\0') + std::string(32, 'd');
+    std::string lobeBody =
+        std::string("driv") + std::string("\x01\x02\x00\x03\x01\x04\x00\x05", 8) + bytes(121 - 12);
+    std::string poseBody = std::string("\x07") + "0123456789abcdef";
+    std::string faceBody = std::string("\x34\x12\x09") + bytes(8);
     genomeFile g = read(genome(3, record(3, 2, 1, genusBody) + record(3, 0, 0, lobeBody) +
                                       record(3, 2, 3, poseBody) + record(3, 2, 8, faceBody)));
     ASSERT_EQ(g.genes.size(), 4u);

@@ -322,7 +322,9 @@ TEST_F(SoundTest, OldGamesLoadVoiceFiles) {
 TEST_F(SoundTest, NewC2eAgentsGetTheDefaultVoice) {
     std::vector<std::string> voice{"Default Lookup"};
     for (int k = 0; k < 32; k++) {
-        voice.push_back("v" + std::to_string(k));
+        // Not "v" + std::to_string(k): GCC 12 at -O3 reports a false -Wrestrict overlap for it
+        // (GCC bug 105329).
+        voice.push_back(std::string("v") + std::to_string(k));
         voice.push_back("2");
     }
     catalogue.setTag("DefaultVoice", false, 1, voice);
