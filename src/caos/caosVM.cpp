@@ -20,12 +20,6 @@ namespace {
 constexpr size_t valueStackReserve = 64;
 constexpr size_t auxStackReserve = 16;
 
-std::string pointerText(const void* p) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%p", p);
-    return buffer;
-}
-
 // The bytes a stack's elements take: its size without the division by the element size.
 size_t stackBytes(const std::vector<StackItem>& stack) {
     return static_cast<size_t>(reinterpret_cast<const char*>(std::to_address(stack.end())) -

@@ -25,17 +25,6 @@ int32_t roundToCaosInt(float value) {
 }
 
 namespace {
-int32_t truncateToInt(float value) {
-    if (std::isnan(value))
-        return 0;
-    double t = std::trunc(static_cast<double>(value));
-    if (t >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (t <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(t);
-}
-
 // The wrongCaosVarTypeException texts, one row per getter, indexed by the found kind tag
 // (int, float, vector, null, string, agent). Every message is a literal, so the exception
 // never has to copy it.
@@ -199,13 +188,11 @@ bool caosVarCompare::operator()(const caosVar& a, const caosVar& b) const {
     return a < b;
 }
 
-namespace {
 std::string pointerText(const void* p) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%p", p);
     return buffer;
 }
-} // namespace
 
 std::string caosVar::dump() const {
     switch (kind) {

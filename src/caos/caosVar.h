@@ -4,8 +4,10 @@
 #include "caos/AgentRef.h"
 #include "caos/Vector.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -30,6 +32,19 @@ enum caosVarType : int {
 /// NaN gives 0 and values outside the 32-bit range saturate.
 int32_t roundToCaosInt(float value);
 
+/// A float truncated toward zero to an int; NaN gives 0 and values beyond the int range
+/// saturate, so no conversion is ever undefined.
+inline int32_t truncateToInt(float value) {
+    if (value > -2147483648.0f && value < 2147483648.0f) [[likely]]
+        return static_cast<int32_t>(value);
+    if (std::isnan(value))
+        return 0;
+    return value < 0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+}
+
+/// A pointer as the C library prints it ("%p"), for debug dumps.
+std::string pointerText(const void* p);
+
 class StackItem;
 
 /// One CAOS value: exactly one of int, float, agent, string, null or vector.
@@ -49,6 +64,12 @@ public:
     caosVar(std::string&& v) noexcept : kind(kString) { new (&payload.s) std::string(std::move(v)); }
     caosVar(const char* v) : kind(kString) { new (&payload.s) std::string(v); }
     caosVar(const AgentRef& v) noexcept : kind(kAgent) { new (&payload.a) AgentRef(v); }
+    /// The empty value (CAOSNULL): what an event parameter holds when nothing is passed.
+    static caosVar null() noexcept {
+        caosVar v;
+        v.kind = kNull;
+        return v;
+    }
 
     caosVar(const caosVar& other) {
         if (other.isPlain()) [[likely]]

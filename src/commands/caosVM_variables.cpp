@@ -25,16 +25,6 @@ namespace {
 constexpr int32_t intMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t intMax = std::numeric_limits<int32_t>::max();
 
-// A float truncated toward zero to an int; NaN gives 0 and values beyond the int range
-// saturate, so no conversion is ever undefined.
-int32_t truncateToInt(float value) {
-    if (value > -2147483648.0f && value < 2147483648.0f) [[likely]]
-        return static_cast<int32_t>(value);
-    if (std::isnan(value))
-        return 0;
-    return value < 0 ? intMin : intMax;
-}
-
 // "The value as a float" of the arithmetic commands: a float as it is, anything else by its
 // int reading, so a vector counts as its truncated length.
 float valueAsFloat(const caosVar& value) {
@@ -591,10 +581,11 @@ void v_UPPA(caosVM& vm) {
 }
 
 namespace {
+// Blanks and digits as the C library's number readers take them, whatever the locale.
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-bool isDigit(char c) {
+bool isAsciiDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -632,7 +623,7 @@ void v_STOI(caosVM& vm) {
     if (i < str.size() && (str[i] == '+' || str[i] == '-'))
         negative = str[i++] == '-';
     int64_t magnitude = 0;
-    for (; i < str.size() && isDigit(str[i]); i++)
+    for (; i < str.size() && isAsciiDigit(str[i]); i++)
         magnitude = std::min<int64_t>(magnitude * 10 + (str[i] - '0'), int64_t(1) << 32);
     int64_t value = negative ? -magnitude : magnitude;
     vm.setResult(caosVar(static_cast<int32_t>(std::clamp<int64_t>(value, intMin, intMax))));

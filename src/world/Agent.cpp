@@ -13,26 +13,6 @@
 #include <cmath>
 #include <fmt/format.h>
 
-namespace {
-caosVar nullValue() {
-    caosVar v;
-    v.reset();
-    return v;
-}
-
-/// Counts one level of `tickDepth` for as long as it lives.
-class depthGuard {
-public:
-    explicit depthGuard(int32_t& depth) : depth(depth) { depth++; }
-    ~depthGuard() { depth--; }
-    depthGuard(const depthGuard&) = delete;
-    depthGuard& operator=(const depthGuard&) = delete;
-
-private:
-    int32_t& depth;
-};
-} // namespace
-
 Agent::Agent(unsigned char family, unsigned char genus, uint16_t species, int32_t plane) : zorder(plane) {
     const bool c2 = engine.version == 2, c2e = engine.version >= 3;
     clac[0] = c2e ? 0 : -1;
@@ -108,14 +88,14 @@ void Agent::finishInit() {
     agentsEntry = world.agents.begin();
 
     if (engine.version >= 3 && findScript(10))
-        queueScript(10, AgentRef(), nullValue(), nullValue());
+        queueScript(10, AgentRef(), caosVar::null(), caosVar::null());
     if (engine.version == 3 && !voice)
         setVoice("DefaultVoice");
     initialized = 1;
 }
 
 void Agent::tick() {
-    depthGuard depth(tickDepth);
+    TickDepthGuard depth(tickDepth);
     if (dying)
         return;
 
@@ -148,7 +128,7 @@ void Agent::tick() {
 
     if (!dying && timerrate != 0 && ++tickssincelasttimer == timerrate) {
         // Queued, not run: being event 9 it never interrupts a running script.
-        queueScript(9, AgentRef(), nullValue(), nullValue());
+        queueScript(9, AgentRef(), caosVar::null(), caosVar::null());
         tickssincelasttimer = 0;
     }
 

@@ -236,4 +236,16 @@ public:
 
 protected:
     bool dying = false;
+
+    /// Counts one level of `tickDepth` for as long as it lives.
+    class TickDepthGuard {
+    public:
+        explicit TickDepthGuard(int32_t& depth) : depth(depth) { depth++; }
+        ~TickDepthGuard() { depth--; }
+        TickDepthGuard(const TickDepthGuard&) = delete;
+        TickDepthGuard& operator=(const TickDepthGuard&) = delete;
+
+    private:
+        int32_t& depth;
+    };
 };

@@ -11,29 +11,12 @@
 #include <iostream>
 
 namespace {
-caosVar nullValue() {
-    caosVar v;
-    v.reset();
-    return v;
-}
-
 /// Events that are queued even when the agent has no script for them: their built-in
 /// effects (activation, pick-up, drop, the faked click) happen without one.
 bool alwaysQueued(uint16_t event) {
     return event <= 5 || (event >= 12 && event <= 14) || event == 92;
 }
 
-/// Counts one level of `tickDepth` for as long as it lives.
-class depthGuard {
-public:
-    explicit depthGuard(int32_t& depth) : depth(depth) { depth++; }
-    ~depthGuard() { depth--; }
-    depthGuard(const depthGuard&) = delete;
-    depthGuard& operator=(const depthGuard&) = delete;
-
-private:
-    int32_t& depth;
-};
 } // namespace
 
 std::shared_ptr<script> Agent::findScript(uint16_t event) const {
@@ -139,7 +122,7 @@ void Agent::vmTick() {
     // A script that gets its agent autokilled may release the world's owner; the agent
     // lives until this slice is done.
     std::shared_ptr<Agent> keepAlive = weak_from_this().lock();
-    depthGuard depth(tickDepth);
+    TickDepthGuard depth(tickDepth);
     // Refilled only once spent, so a slice left over by CALL carries into the next tick.
     if (vm->timeslice == 0)
         vm->timeslice = engine.version < 3 ? 1 : 5;
@@ -151,7 +134,7 @@ void Agent::vmTick() {
             vm->tick();
         } catch (invalidAgentException& e) {
             // An agent with a script for event 255 handles invalid agents itself.
-            if (queueScript(255, AgentRef(), nullValue(), nullValue()))
+            if (queueScript(255, AgentRef(), caosVar::null(), caosVar::null()))
                 stopScript();
             else
                 unhandledException(e.describe(), true);

@@ -2,6 +2,7 @@
 #include "caos/caosVar.h"
 #include "caos/caosException.h"
 #include "engine/Engine.h"
+#include "support/errors.h"
 #include "world/Agent.h"
 #include "world/World.h"
 
@@ -17,15 +18,6 @@ struct WithVersion {
     explicit WithVersion(int v) : saved(engine.version) { engine.version = v; }
     ~WithVersion() { engine.version = saved; }
 };
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (caosException& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 } // namespace
 
 TEST(CaosVar, DefaultIsIntZero) {

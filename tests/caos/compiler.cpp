@@ -4,6 +4,7 @@
 #include "caos/caosCompiler.h"
 #include "caos/caosException.h"
 #include "caos/dialect.h"
+#include "caos/languageTest.h"
 #include "engine/Engine.h"
 #include "world/World.h"
 
@@ -116,17 +117,6 @@ std::unique_ptr<caosCompiler> compile(const std::string& text, int version = 3) 
     std::istringstream in(text);
     compiler->parse(in);
     return compiler;
-}
-
-// The ops of a linked script, joined by ", ".
-std::string listing(const script& s) {
-    std::string out;
-    for (const caosOp& op : s.ops) {
-        if (!out.empty())
-            out += ", ";
-        out += dumpOp(s.dialect, op.word);
-    }
-    return out;
 }
 
 struct listingCase {

@@ -2,6 +2,7 @@
 // failure reports, and realistic scripts of every dialect.
 #include "caos/caosCompiler.h"
 #include "caos/caosException.h"
+#include "caos/languageTest.h"
 #include "engine/Engine.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,6 @@ std::unique_ptr<caosCompiler> compile(const std::string& dialect, const std::str
     std::istringstream in(text);
     compiler->parse(in);
     return compiler;
-}
-
-std::string listing(const script& s) {
-    std::string out;
-    for (const caosOp& op : s.ops) {
-        if (!out.empty())
-            out += ", ";
-        out += dumpOp(s.dialect, op.word);
-    }
-    return out;
 }
 
 // The listing, or the parse failure's report.

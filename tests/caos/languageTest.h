@@ -2,6 +2,7 @@
 // cases, and a fixture that puts back the engine state the scripts change.
 #pragma once
 
+#include "caos/bytecode.h"
 #include "caos/caosCompiler.h"
 #include "caos/caosVM.h"
 #include "engine/Engine.h"
@@ -12,6 +13,17 @@
 #include <memory>
 #include <sstream>
 #include <string>
+
+/// The ops of a linked script, joined by ", ".
+inline std::string listing(const script& s) {
+    std::string out;
+    for (const caosOp& op : s.ops) {
+        if (!out.empty())
+            out += ", ";
+        out += dumpOp(s.dialect, op.word);
+    }
+    return out;
+}
 
 /// Compiles `text` and runs its installation script on `vm`.
 inline void runCompiled(caosVM& vm, const std::string& dialect, const std::string& text) {

@@ -79,15 +79,15 @@ TEST(Scriptorium, ClassifierPartsDoNotCollide) {
 }
 
 namespace {
-const cmdArgType noArgs[] = {CI_END};
-const cmdArgType decimal[] = {CI_NUMERIC, CI_END};
-const cmdinfo installTable[] = {
-    {2, 2, "cmd blah", "", "", "BLAH", "", 0, 0, noArgs, CI_COMMAND, 1},
-    {2, 2, "cmd outv", "", "", "OUTV", "", 1, -1, decimal, CI_COMMAND, 1},
-    {},
-};
-
-std::unique_ptr<caosCompiler> compile(const std::string& text) {
+// Compiles against a dialect of two commands, BLAH and OUTV.
+std::unique_ptr<caosCompiler> compileInstalling(const std::string& text) {
+    static const cmdArgType noArgs[] = {CI_END};
+    static const cmdArgType decimal[] = {CI_NUMERIC, CI_END};
+    static const cmdinfo installTable[] = {
+        {2, 2, "cmd blah", "", "", "BLAH", "", 0, 0, noArgs, CI_COMMAND, 1},
+        {2, 2, "cmd outv", "", "", "OUTV", "", 1, -1, decimal, CI_COMMAND, 1},
+        {},
+    };
     static const Dialect dialect(installTable, "t3");
     engine.version = 3;
     auto c = std::make_unique<caosCompiler>(dialect, "test.cos");
@@ -99,7 +99,8 @@ std::unique_ptr<caosCompiler> compile(const std::string& text) {
 
 TEST(Scriptorium, CompilerInstallsEventScriptsNarrowed) {
     world.scriptorium = std::make_unique<Scriptorium>();
-    auto c = compile("scrp 2 3 4 5 outv 1 endm scrp 258 1 65537 65542 outv 2 endm scrp 2 3 4 5 outv 3 endm");
+    auto c = compileInstalling(
+        "scrp 2 3 4 5 outv 1 endm scrp 258 1 65537 65542 outv 2 endm scrp 2 3 4 5 outv 3 endm");
     EXPECT_EQ(world.scriptorium->getScript(2, 3, 4, 5), nullptr); // parsing installs nothing
     c->installScripts();
     // Later scripts replace earlier ones with the same key.
@@ -108,7 +109,7 @@ TEST(Scriptorium, CompilerInstallsEventScriptsNarrowed) {
     EXPECT_EQ(world.scriptorium->getScript(2, 1, 1, 6), c->scripts[1]);
     EXPECT_EQ(c->scripts[1]->family, 258); // the script keeps what the source said
 
-    auto saved = compile("outv 4");
+    auto saved = compileInstalling("outv 4");
     saved->installAsEventScript(257, 2, 65539, 9);
     EXPECT_EQ(world.scriptorium->getScript(1, 2, 3, 9), saved->installer);
     EXPECT_EQ(saved->installer->family, 1);

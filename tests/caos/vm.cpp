@@ -6,6 +6,7 @@
 #include "caos/dialect.h"
 #include "commands/caosHandlers.h"
 #include "engine/Engine.h"
+#include "support/errors.h"
 #include "world/Agent.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ const cmdinfo table[] = {
     {nVAxx, nVAxxSet, "expr vaxx", "v_VAxx", "vaxx", "VAxx", "", 0, 0, noArgs, CI_VARIABLE, 0},
     {},
 };
-const Dialect dialect(table, "test");
+const Dialect vmDialect(table, "test");
 
 // Entries for the real dispatch: the empty handler and a number it does not have.
 const cmdinfo realTable[] = {
@@ -103,13 +104,13 @@ const cmdinfo realTable[] = {
 const Dialect realDialect(realTable, "real");
 
 int cmd(const char* key) {
-    const cmdinfo* entry = dialect.find(key);
+    const cmdinfo* entry = vmDialect.find(key);
     EXPECT_NE(entry, nullptr) << key;
-    return dialect.cmdIndex(entry);
+    return vmDialect.cmdIndex(entry);
 }
 
 std::shared_ptr<script> makeScript(std::initializer_list<caosOp> ops, bool link = true) {
-    auto s = std::make_shared<script>(&dialect, "test.cos");
+    auto s = std::make_shared<script>(&vmDialect, "test.cos");
     for (const caosOp& op : ops)
         s->ops.push_back(op);
     if (link)
@@ -126,18 +127,6 @@ std::vector<int32_t> ints(const std::vector<StackItem>& stack) {
     for (const StackItem& item : stack)
         out.push_back(item.getCaosVar().getInt());
     return out;
-}
-
-// Catches the error `f` throws and returns its text, failing when there is none.
-template <typename E = creaturesException, typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (E& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no exception";
-    return "";
 }
 
 bool startsWith(const std::string& text, const std::string& prefix) {
@@ -492,7 +481,7 @@ TEST(VM, UsesTheRealDispatchByDefault) {
 }
 
 TEST_F(VMTest, CommandIndexOutsideTheDialect) {
-    for (int index : {-1, dialect.count()}) {
+    for (int index : {-1, vmDialect.count()}) {
         auto s = makeScript({op(CAOS_OP_CMD, index)});
         EXPECT_EQ(errorOf<caosException>([&] { vm.runEntirely(s); }),
                   "Internal error: command #" + std::to_string(index) + " is not in the script's dialect");

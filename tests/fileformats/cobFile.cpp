@@ -4,6 +4,7 @@
 
 #include "support/byteFiles.h"
 #include "support/cobWriter.h"
+#include "support/errors.h"
 #include "support/tempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +18,6 @@ std::unique_ptr<c2CobFile> c2(const std::string& bytes, const std::string& name 
     return std::make_unique<c2CobFile>(std::make_unique<std::istringstream>(bytes), name);
 }
 
-template <typename F>
-std::string errorOf(F&& call) {
-    try {
-        call();
-    } catch (creaturesException& e) {
-        return e.what();
-    }
-    return "no error";
-}
 } // namespace
 
 TEST(C1Cob, ReadsEveryField) {

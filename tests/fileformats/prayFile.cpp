@@ -3,6 +3,7 @@
 #include "fileformats/prayFileReader.h"
 
 #include "support/bytes.h"
+#include "support/errors.h"
 #include "support/prayWriter.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,6 @@ using namespace testsupport;
 namespace {
 std::vector<unsigned char> bytesOf(const std::string& text) {
     return std::vector<unsigned char>(text.begin(), text.end());
-}
-
-/// The message of the creaturesException the call throws.
-template <typename F>
-std::string errorOf(F&& call) {
-    try {
-        call();
-    } catch (creaturesException& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 std::string agentTags() {

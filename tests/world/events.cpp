@@ -5,11 +5,6 @@
 using namespace worldtest;
 
 namespace {
-caosVar nullValue() {
-    caosVar v;
-    v.reset();
-    return v;
-}
 
 std::string outvs(int n) {
     std::string text;
@@ -18,8 +13,8 @@ std::string outvs(int n) {
     return text;
 }
 
-void queue(Agent& agent, uint16_t event, caosVar p1 = nullValue()) {
-    agent.queueScript(event, AgentRef(), std::move(p1), nullValue());
+void queue(Agent& agent, uint16_t event, caosVar p1 = caosVar::null()) {
+    agent.queueScript(event, AgentRef(), std::move(p1), caosVar::null());
 }
 } // namespace
 
@@ -27,9 +22,9 @@ TEST_F(WorldTest, OnlyEventsWithBuiltInEffectsAreQueuedWithoutAScript) {
     install("scrp 2 1 0 50 endm");
     auto agent = spawn(2, 2, 1);
     for (uint16_t event : {0, 1, 2, 3, 4, 5, 12, 13, 14, 92})
-        EXPECT_TRUE(agent->queueScript(event, AgentRef(), nullValue(), nullValue())) << event;
+        EXPECT_TRUE(agent->queueScript(event, AgentRef(), caosVar::null(), caosVar::null())) << event;
     for (uint16_t event : {6, 9, 10, 50, 255})
-        EXPECT_FALSE(agent->queueScript(event, AgentRef(), nullValue(), nullValue())) << event;
+        EXPECT_FALSE(agent->queueScript(event, AgentRef(), caosVar::null(), caosVar::null())) << event;
     EXPECT_EQ(world.scriptEventQueue.size(), 10u);
 
     auto scripted = spawn(2, 1, 7); // reaches (2, 1, 0) by fallback
@@ -82,22 +77,22 @@ TEST_F(WorldTest, EventsCheckTheSenderBeforeAnyScriptRuns) {
         auto agent = spawn(2, 1, 1);
         agent->attr = c.attr;
         agent->bhvr = c.bhvr;
-        EXPECT_EQ(agent->fireScript(c.event, c.from, nullValue(), nullValue()), c.accepted);
+        EXPECT_EQ(agent->fireScript(c.event, c.from, caosVar::null(), caosVar::null()), c.accepted);
         EXPECT_EQ(agent->lastScript, c.accepted ? c.event : -1);
     }
 }
 
 TEST_F(WorldTest, ActivationEventsSetTheActivationStateEvenWithoutAScript) {
     auto agent = spawn(2, 1, 1);
-    EXPECT_FALSE(agent->fireScript(1, nullptr, nullValue(), nullValue()));
+    EXPECT_FALSE(agent->fireScript(1, nullptr, caosVar::null(), caosVar::null()));
     EXPECT_EQ(agent->actv.getInt(), 1);
-    EXPECT_FALSE(agent->fireScript(2, nullptr, nullValue(), nullValue()));
+    EXPECT_FALSE(agent->fireScript(2, nullptr, caosVar::null(), caosVar::null()));
     EXPECT_EQ(agent->actv.getInt(), 2);
-    EXPECT_FALSE(agent->fireScript(0, nullptr, nullValue(), nullValue()));
+    EXPECT_FALSE(agent->fireScript(0, nullptr, caosVar::null(), caosVar::null()));
     EXPECT_EQ(agent->actv.getInt(), 0);
     // A refused activation changes nothing.
     auto creature = spawn<TestCreature>(4, 1, 1);
-    EXPECT_FALSE(agent->fireScript(1, creature.get(), nullValue(), nullValue()));
+    EXPECT_FALSE(agent->fireScript(1, creature.get(), caosVar::null(), caosVar::null()));
     EXPECT_EQ(agent->actv.getInt(), 0);
     EXPECT_EQ(world.vmPool.size(), poolSize);
 }
@@ -165,14 +160,14 @@ TEST_F(WorldTest, ALockedScriptCannotBeInterrupted) {
     install("scrp 2 1 1 1 lock dbg: outv 1 dbg: outv 2 unlk dbg: outv 3 dbg: outv 4 endm "
             "scrp 2 1 1 2 dbg: outv 200 endm");
     auto agent = spawn(2, 1, 1);
-    ASSERT_TRUE(agent->fireScript(1, nullptr, nullValue(), nullValue())); // runs LOCK
+    ASSERT_TRUE(agent->fireScript(1, nullptr, caosVar::null(), caosVar::null())); // runs LOCK
     auto running = agent->vm->currentscript;
-    EXPECT_FALSE(agent->fireScript(2, nullptr, nullValue(), nullValue()));
+    EXPECT_FALSE(agent->fireScript(2, nullptr, caosVar::null(), caosVar::null()));
     EXPECT_EQ(agent->vm->currentscript, running);
     EXPECT_EQ(agent->lastScript, 1);
     world.tick(); // up to and past UNLK
     EXPECT_EQ(outv, (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_TRUE(agent->fireScript(2, nullptr, nullValue(), nullValue()));
+    EXPECT_TRUE(agent->fireScript(2, nullptr, caosVar::null(), caosVar::null()));
     EXPECT_EQ(outv, (std::vector<int>{1, 2, 3, 4, 200}));
     world.tick();
     EXPECT_EQ(outv, (std::vector<int>{1, 2, 3, 4, 200}));
@@ -182,16 +177,16 @@ TEST_F(WorldTest, ALockedScriptCannotBeInterrupted) {
 TEST_F(WorldTest, ATimerEventNeverInterruptsARunningScript) {
     install("scrp 2 1 1 1 " + outvs(3) + "endm scrp 2 1 1 9 dbg: outv 9 endm");
     auto agent = spawn(2, 1, 1);
-    ASSERT_TRUE(agent->fireScript(1, nullptr, nullValue(), nullValue()));
+    ASSERT_TRUE(agent->fireScript(1, nullptr, caosVar::null(), caosVar::null()));
     caosVM* busy = agent->vm;
-    EXPECT_FALSE(agent->fireScript(9, nullptr, nullValue(), nullValue()));
+    EXPECT_FALSE(agent->fireScript(9, nullptr, caosVar::null(), caosVar::null()));
     EXPECT_EQ(agent->vm, busy);
     EXPECT_EQ(agent->lastScript, 1);
     ticks(3);
     EXPECT_EQ(outv, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(agent->vm, nullptr);
     // Once idle the agent takes it.
-    EXPECT_TRUE(agent->fireScript(9, nullptr, nullValue(), nullValue()));
+    EXPECT_TRUE(agent->fireScript(9, nullptr, caosVar::null(), caosVar::null()));
     EXPECT_EQ(outv.back(), 9);
 }
 
@@ -199,7 +194,7 @@ TEST_F(WorldTest, ACalledScriptRunsFirstAndItsCallerResumesAfterIt) {
     install("scrp 2 1 1 1 " + outvs(3) + "endm scrp 2 1 1 2 dbg: outv 21 dbg: outv 22 endm");
     auto agent = spawn(2, 1, 1);
     useGame("c2");
-    ASSERT_TRUE(agent->fireScript(1, nullptr, nullValue(), nullValue()));
+    ASSERT_TRUE(agent->fireScript(1, nullptr, caosVar::null(), caosVar::null()));
     caosVM* caller = agent->vm;
     // What CALL does: a second machine runs script 2, the caller waits on the stack.
     caosVM* callee = world.takeVM(agent.get());
@@ -220,11 +215,11 @@ TEST_F(WorldTest, ACalledScriptRunsFirstAndItsCallerResumesAfterIt) {
 TEST_F(WorldTest, AStartedScriptDropsTheSuspendedCallers) {
     install("scrp 2 1 1 1 " + outvs(3) + "endm scrp 2 1 1 2 " + outvs(3) + "endm");
     auto agent = spawn(2, 1, 1);
-    ASSERT_TRUE(agent->fireScript(1, nullptr, nullValue(), nullValue()));
+    ASSERT_TRUE(agent->fireScript(1, nullptr, caosVar::null(), caosVar::null()));
     caosVM* callee = world.takeVM(agent.get());
     ASSERT_TRUE(callee->fireScript(agent->findScript(2), false, nullptr));
     agent->pushVM(callee);
-    ASSERT_TRUE(agent->fireScript(1, nullptr, nullValue(), nullValue()));
+    ASSERT_TRUE(agent->fireScript(1, nullptr, caosVar::null(), caosVar::null()));
     EXPECT_TRUE(agent->vmstack.empty());
     EXPECT_EQ(world.vmPool.size(), poolSize - 1);
 }

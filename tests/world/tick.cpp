@@ -7,11 +7,6 @@
 using namespace worldtest;
 
 namespace {
-caosVar nullValue() {
-    caosVar v;
-    v.reset();
-    return v;
-}
 
 /// An agent whose tick or event fails outside any script.
 class BrokenAgent : public TestAgent {
@@ -53,7 +48,7 @@ TEST_F(WorldTest, TimerScriptRunsEveryThirdTick) {
 TEST_F(WorldTest, TimerEventArrivingDuringARunningScriptIsLost) {
     install("scrp 2 1 1 9 dbg: outv 900 endm scrp 2 1 1 1 " + repeated("dbg: outv", 12) + "endm");
     auto agent = spawn(2, 1, 1);
-    agent->queueScript(1, AgentRef(), nullValue(), nullValue());
+    agent->queueScript(1, AgentRef(), caosVar::null(), caosVar::null());
     agent->timerrate = 1;
     ticks(3); // script 1 still runs: 1 + 5 + 5 commands
     EXPECT_EQ(agent->fired, std::vector<int>{1});
@@ -69,9 +64,13 @@ TEST_F(WorldTest, EventsQueuedDuringTheDispatchRunInTheSamePass) {
     auto first = spawn(2, 1, 1);
     auto second = spawn(2, 1, 2);
     auto third = spawn(2, 1, 3);
-    first->onFire = [&](uint16_t) { second->queueScript(1, AgentRef(first), nullValue(), nullValue()); };
-    second->onFire = [&](uint16_t) { third->queueScript(1, AgentRef(second), nullValue(), nullValue()); };
-    first->queueScript(1, AgentRef(), nullValue(), nullValue());
+    first->onFire = [&](uint16_t) {
+        second->queueScript(1, AgentRef(first), caosVar::null(), caosVar::null());
+    };
+    second->onFire = [&](uint16_t) {
+        third->queueScript(1, AgentRef(second), caosVar::null(), caosVar::null());
+    };
+    first->queueScript(1, AgentRef(), caosVar::null(), caosVar::null());
     world.tick();
     EXPECT_EQ(first->fired, std::vector<int>{1});
     EXPECT_EQ(second->fired, std::vector<int>{1});
@@ -83,7 +82,7 @@ TEST_F(WorldTest, EventsRunInQueuingOrder) {
     install("scrp 2 1 1 1 dbg: outv 1 endm scrp 2 1 1 2 dbg: outv 2 endm scrp 2 1 1 3 dbg: outv 3 endm");
     auto agent = spawn(2, 1, 1);
     for (uint16_t event : {3, 1, 2})
-        agent->queueScript(event, AgentRef(), nullValue(), nullValue());
+        agent->queueScript(event, AgentRef(), caosVar::null(), caosVar::null());
     world.tick();
     EXPECT_EQ(outv, (std::vector<int>{3, 1, 2}));
 }
@@ -99,10 +98,10 @@ TEST_F(WorldTest, CollisionForABusyAgentIsLostOnlyInTheOldGames) {
         {
             install("scrp 2 1 1 6 endm scrp 2 1 1 1 " + repeated("dbg: outv", 30) + "endm");
             auto agent = spawn(2, 1, 1);
-            agent->queueScript(1, AgentRef(), nullValue(), nullValue());
+            agent->queueScript(1, AgentRef(), caosVar::null(), caosVar::null());
             world.tick();
             ASSERT_FALSE(agent->noRunningScript());
-            agent->queueScript(6, AgentRef(), nullValue(), nullValue());
+            agent->queueScript(6, AgentRef(), caosVar::null(), caosVar::null());
             ticks(2);
             EXPECT_EQ(agent->fired, c.collisionRuns ? (std::vector<int>{1, 6}) : std::vector<int>{1});
             EXPECT_TRUE(world.scriptEventQueue.empty());
@@ -115,8 +114,8 @@ TEST_F(WorldTest, EventsForGoneOrDyingAgentsAreSkipped) {
     install("scrp 2 1 0 1 dbg: outv 1 endm");
     auto dying = spawn(2, 1, 1);
     auto gone = spawn(2, 1, 2);
-    dying->queueScript(1, AgentRef(), nullValue(), nullValue());
-    gone->queueScript(1, AgentRef(), nullValue(), nullValue());
+    dying->queueScript(1, AgentRef(), caosVar::null(), caosVar::null());
+    gone->queueScript(1, AgentRef(), caosVar::null(), caosVar::null());
     dying->kill();
     std::weak_ptr<Agent> watch = gone;
     gone->kill();
@@ -131,7 +130,7 @@ TEST_F(WorldTest, AgentKilledInItsOwnScriptStopsAtOnceAndIsErasedNextTick) {
     install("scrp 2 1 1 1 kill ownr dbg: outv 1 endm");
     auto agent = spawn(2, 1, 1);
     spawn(2, 1, 2);
-    agent->queueScript(1, AgentRef(), nullValue(), nullValue());
+    agent->queueScript(1, AgentRef(), caosVar::null(), caosVar::null());
     world.tick();
     EXPECT_TRUE(agent->isDying());
     EXPECT_TRUE(outv.empty());
@@ -150,7 +149,7 @@ TEST_F(WorldTest, AgentKilledInItsOwnScriptStopsAtOnceAndIsErasedNextTick) {
 TEST_F(WorldTest, QuitReleasesEveryAgentAndStillCountsTheTick) {
     install("scrp 2 1 1 1 dbg: outv 1 endm");
     std::weak_ptr<Agent> a = spawn(2, 1, 1), b = spawn(2, 1, 2);
-    a.lock()->queueScript(1, AgentRef(), nullValue(), nullValue());
+    a.lock()->queueScript(1, AgentRef(), caosVar::null(), caosVar::null());
     world.quitRequested = true;
     world.tick();
     EXPECT_TRUE(engine.stoprequested);
@@ -242,7 +241,7 @@ TEST_F(WorldTest, ErrorsOutsideScriptsAreReportedAndTheTickGoesOn) {
     auto healthy = spawn(2, 1, 2);
     auto broken = spawn<BrokenAgent>(2, 1, 1);
     // Queued directly: the agent's own firing is what breaks.
-    world.queueScriptEvent(1, AgentRef(broken), AgentRef(), nullValue(), nullValue());
+    world.queueScriptEvent(1, AgentRef(broken), AgentRef(), caosVar::null(), caosVar::null());
     testing::internal::CaptureStderr();
     world.tick();
     std::string err = testing::internal::GetCapturedStderr();
