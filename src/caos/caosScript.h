@@ -3,6 +3,7 @@
 
 #include "caos/bytecode.h"
 #include "caos/caosVar.h"
+#include "caos/fusedOps.h"
 
 #include <array>
 #include <cstdint>
@@ -37,6 +38,9 @@ public:
     std::array<uint8_t, 100> varRemap;
     uint8_t nextVar = 0;
     std::vector<caosOp> ops; // ops[0] is always a NOP
+    /// What the machine runs of a linked script: one entry per op (fusedOps.h); empty before
+    /// linking.
+    std::vector<fusedOp> fused;
     std::vector<caosVar> consts;
     std::vector<bytestring> bytestrs;
     /// Every token's canonical text followed by one blank; shared by all scripts of one source.
@@ -66,7 +70,7 @@ public:
     /// The variable slot of VAn, handed out densely in order of first use.
     int mapVA(int n);
 
-    /// Appends STOP, resolves every relocation and patches the jumps.
+    /// Appends STOP, resolves every relocation, patches the jumps and builds the fused form.
     void link();
     /// "Relocations:", the entries, "Code:", then one line per op.
     std::string dump() const;

@@ -1,6 +1,7 @@
 // The CAOS virtual machine: life cycle, the fetch/dispatch loop and the instruction set.
 #include "caos/caosVM.h"
 
+#include "caos/caosArithmetic.h"
 #include "caos/dialect.h"
 #include "commands/caosHandlers.h"
 #include "creatures/CreatureAgent.h"
@@ -8,6 +9,7 @@
 #include "world/Agent.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <fmt/format.h>
 #include <iostream>
@@ -32,9 +34,6 @@ template <typename T>
     caosVM::makeRoom(stack);
     stack.emplace_back(std::forward<T>(item));
 }
-
-// PUSH AUX 0, the copy of a variable operand's only argument.
-const uint32_t pushAuxZero = caosOp(CAOS_OP_PUSH_AUX, 0).word;
 
 // The decoded op; the assertion texts name its fields.
 struct decodedOp {
@@ -232,39 +231,10 @@ void caosVM::invokeCommand(const script& s, bool setter, int index) {
         invoke<false>(s, index);
 }
 
-void caosVM::execCond(int32_t argument) {
-    caosVar v2 = popValue();
-    caosVar v1 = popValue();
-    int32_t truth = popInt();
-    bool isAnd = argument & CAND;
-    int code = isAnd ? argument - CAND : argument;
-    bool w = false;
-    switch (code) {
-    case CEQ: w = v1 == v2; break;
-    case CLT: w = v1 < v2; break;
-    case CLE: w = !(v1 > v2); break;
-    case CGT: w = v1 > v2; break;
-    case CGE: w = !(v1 < v2); break;
-    case CNE: w = !(v1 == v2); break;
-    case CBT:
-    case CBF: {
-        caos_assert(v1.hasInt() && v2.hasInt());
-        int32_t masked = v1.getInt() & v2.getInt();
-        w = code == CBT ? masked == v2.getInt() : masked == 0;
-        break;
-    }
-    default: break;
-    }
-    bool t = truth != 0;
-    valueStack.emplace_back(std::in_place, int32_t(isAnd ? (t && w) : (t || w)));
-}
-
 // The script variables are read and stored around every variable operand (SETV VA00 5 is
 // CONSTINT 0, PUSH AUX 0, CMD VAxx, CONSTINT 5, CMD SETV, RESTORE AUX 1, CMD SAVE VAxx), so
-// the loop does the usual case of their handlers itself: an int slot from 0 to 99 on top of
-// the stack, and for the store a value below it. The fast loop goes further and takes the
-// three ops that read such a variable, and the two that store it, in one go when none of
-// them can fail or reach the op limit; it counts them as the ops they are. Anything else
+// the loop does the usual case of their handlers itself when they run as stored ops: an int
+// slot from 0 to 99 on top of the stack, and for the store a value below it. Anything else
 // goes to the handlers, which raise the errors.
 [[gnu::always_inline]] inline bool caosVM::readVariableInPlace() {
     if (valueStack.empty() || valueStack.back().isBytestring())
@@ -286,6 +256,149 @@ void caosVM::execCond(int32_t argument) {
     var[slot.getInt()] = std::move(valueStack[n - 2].getCaosVar());
     valueStack.pop_back();
     valueStack.pop_back();
+    return true;
+}
+
+// Comparison `code` of COND (without CAND) on two values; an unknown code is false.
+[[gnu::always_inline]] inline bool compareValues(int code, const caosVar& v1, const caosVar& v2) {
+    if (v1.hasInt() && v2.hasInt()) {
+        // What the value comparisons give for two ints: equality exact, order as floats.
+        int32_t a = v1.getInt(), b = v2.getInt();
+        float fa = static_cast<float>(a), fb = static_cast<float>(b);
+        switch (code) {
+        case CEQ: return a == b;
+        case CLT: return fa < fb;
+        case CLE: return !(fa > fb);
+        case CGT: return fa > fb;
+        case CGE: return !(fa < fb);
+        case CNE: return a != b;
+        case CBT: return (a & b) == b;
+        case CBF: return (a & b) == 0;
+        default: return false;
+        }
+    }
+    switch (code) {
+    case CEQ: return v1 == v2;
+    case CLT: return v1 < v2;
+    case CLE: return !(v1 > v2);
+    case CGT: return v1 > v2;
+    case CGE: return !(v1 < v2);
+    case CNE: return !(v1 == v2);
+    case CBT:
+    case CBF: {
+        caos_assert(v1.hasInt() && v2.hasInt());
+        int32_t masked = v1.getInt() & v2.getInt();
+        return code == CBT ? masked == v2.getInt() : masked == 0;
+    }
+    default: return false;
+    }
+}
+
+void caosVM::execCond(int32_t argument) {
+    caosVar v2 = popValue();
+    caosVar v1 = popValue();
+    int32_t truth = popInt();
+    bool isAnd = argument & CAND;
+    bool w = compareValues(isAnd ? argument - CAND : argument, v1, v2);
+    bool t = truth != 0;
+    valueStack.emplace_back(std::in_place, int32_t(isAnd ? (t && w) : (t || w)));
+}
+
+// The fused ops (fusedOps.h). Each does its work only when none of its stored ops could fail,
+// so the checks below are exactly the errors those ops raise; false sends the loop to the
+// stored op.
+
+Agent* caosVM::liveTargOrNull() const {
+    return targ.lock().get();
+}
+
+caosVar* caosVM::fusedVariable(uint8_t kind, int32_t number) {
+    if (kind == OPERAND_VA)
+        return &var[number];
+    Agent* agent = liveTargOrNull();
+    return agent ? &agent->object_variables[number] : nullptr;
+}
+
+const caosVar* caosVM::fusedOperand(uint8_t kind, int32_t value, caosVar& constant) {
+    switch (kind) {
+    case OPERAND_INT: constant.setInt(value); return &constant;
+    case OPERAND_FLOAT: constant.setFloat(std::bit_cast<float>(value)); return &constant;
+    default: return fusedVariable(kind, value);
+    }
+}
+
+namespace {
+bool isNumber(const caosVar& v) {
+    return v.hasInt() || v.hasFloat();
+}
+
+// The int on top of a stack, as CJMP, DECJNZ and COND take it; null for anything else.
+caosVar* intOnTop(std::vector<StackItem>& stack) {
+    if (stack.empty() || stack.back().isBytestring() || !stack.back().getCaosVar().hasInt())
+        return nullptr;
+    return &stack.back().getCaosVar();
+}
+} // namespace
+
+[[gnu::always_inline]] inline bool caosVM::fusedVariableStore(const fusedOp& f) {
+    caosVar* slot = intOnTop(auxStack);
+    if (!slot || static_cast<uint32_t>(slot->getInt()) >= 100 || valueStack.empty() ||
+        valueStack.back().isBytestring())
+        return false;
+    caosVar* destination = fusedVariable(f.operands, slot->getInt());
+    if (!destination)
+        return false;
+    *destination = std::move(valueStack.back().getCaosVar());
+    valueStack.pop_back();
+    auxStack.pop_back();
+    return true;
+}
+
+[[gnu::always_inline]] inline bool caosVM::fusedVariableUpdate(const fusedOp& f) {
+    caosVar* destination = fusedVariable(f.operands & 3, f.argument);
+    caosVar constant;
+    const caosVar* source = fusedOperand(static_cast<uint8_t>(f.operands >> 2), f.second, constant);
+    if (!destination || !source || !isNumber(*source))
+        return false;
+    switch (f.variant) {
+    case UPDATE_SETV: *destination = *source; return true;
+    case UPDATE_ADDV: return addToNumber<false>(*destination, *source);
+    case UPDATE_SUBV: return addToNumber<true>(*destination, *source);
+    default:
+        if (!destination->hasInt() || !source->hasInt())
+            return false;
+        destination->setInt(wrapToInt(static_cast<int64_t>(destination->getInt()) * source->getInt()));
+        return true;
+    }
+}
+
+[[gnu::always_inline]] inline bool caosVM::fusedCompare(const fusedOp& f) {
+    caosVar leftConstant, rightConstant;
+    const caosVar* left = fusedOperand(f.operands & 3, f.argument, leftConstant);
+    const caosVar* right = fusedOperand((f.operands >> 2) & 3, f.second, rightConstant);
+    if (!left || !right || !isNumber(*left) || !isNumber(*right))
+        return false;
+    int code = f.variant & ~CAND;
+    if ((code == CBT || code == CBF) && !(left->hasInt() && right->hasInt()))
+        return false;
+    bool t;
+    caosVar* truth = nullptr;
+    if (f.operands & 16) {
+        t = (f.operands & 32) != 0;
+    } else {
+        truth = intOnTop(valueStack);
+        if (!truth)
+            return false;
+        t = truth->getInt() != 0;
+    }
+    bool w = compareValues(code, *left, *right);
+    int32_t result = (f.variant & CAND) ? (t && w) : (t || w);
+    if (truth) {
+        truth->setInt(result);
+    } else {
+        makeRoom(valueStack);
+        valueStack.emplace_back(std::in_place, result);
+    }
     return true;
 }
 
@@ -339,10 +452,11 @@ int32_t caosVM::execRareOp(const script& s, int opcode, int32_t argument, int32_
 // (tick) the slice is spent or CALL ended the loop. Only handlers, STOP and YIELD can
 // change any of that, so the other ops go straight on.
 //
-// The careful loop fetches every op through a bounds check and writes the trace line
-// while the trace level is above 0. The other one serves the usual case, untraced and
-// with the script's last op a STOP, which no op can run past: it checks only where a
-// handler or a jump chose the next op.
+// The careful loop fetches every stored op through a bounds check and writes the trace line
+// while the trace level is above 0. The fast one serves the usual case, a linked script run
+// untraced through the real dispatch: it runs the script's fused form, whose last entry is
+// the script's closing STOP, which no op can run past, so it checks only where a handler
+// chose the next op.
 //
 // The next op's index and the ops left before the limit live in locals, written back to
 // `nip` and `runops` only where something else may look (handlers, the caller, errors), so
@@ -351,6 +465,7 @@ int32_t caosVM::execRareOp(const script& s, int opcode, int32_t argument, int32_
 template <caosVM::runKind kind, bool careful>
 [[gnu::noinline]] caosVM::runEnd caosVM::runLoop(const script& s) {
     const caosOp* const ops = s.ops.data();
+    const fusedOp* const fused = s.fused.data();
     const uint32_t opCount = static_cast<uint32_t>(s.ops.size());
     // A machine with a dispatch of its own calls every handler through it.
     const cmdRoute* const routes = s.dialect && !dispatcher ? s.dialect->routes() : nullptr;
@@ -392,12 +507,6 @@ template <caosVM::runKind kind, bool careful>
         inHandler = false;
         next = nip;
     };
-    const auto routesTo = [&](int32_t index, caosHandler handler) {
-        return static_cast<uint32_t>(index) < routeCount && routes[index].handler == handler;
-    };
-    const auto settingRoutesTo = [&](int32_t index, caosHandler setter) {
-        return static_cast<uint32_t>(index) < routeCount && routes[index].setter == setter;
-    };
     // After a handler: whether the caller must look at the machine before the next op.
     const auto mustReturn = [&] {
         if (currentscript.get() != &s || blocking) [[unlikely]]
@@ -407,6 +516,11 @@ template <caosVM::runKind kind, bool careful>
         if constexpr (kind == runKind::tick)
             return stop_loop || (timeslice <= 0 && !inst);
         return false;
+    };
+    // A fused entry that ran: it stands for `ran` ops from `current` on.
+    const auto ranFused = [&](int32_t current, int ran) {
+        next = current + ran;
+        left -= ran - 1;
     };
 
     try {
@@ -418,18 +532,23 @@ template <caosVM::runKind kind, bool careful>
                 return runEnd::opLimit;
             }
             caosOp raw;
-            if constexpr (careful)
-                raw = static_cast<uint32_t>(current) < opCount ? ops[current] : s.getOp(current);
-            else
-                raw = ops[current];
+            int opcode;
+            int32_t argument;
             if constexpr (careful) {
+                raw = static_cast<uint32_t>(current) < opCount ? ops[current] : s.getOp(current);
                 if (trace > 0) {
                     sync();
                     traceOp(s, raw);
                 }
+                opcode = raw.opcode();
+                argument = raw.argument();
+            } else {
+                opcode = fused[current].kind;
+                argument = fused[current].argument;
             }
 
-            const decodedOp op{raw.opcode(), raw.argument()}; // the assertion texts name its fields
+        dispatch:
+            const decodedOp op{opcode, argument}; // the assertion texts name its fields
             switch (op.opcode) {
             case CAOS_OP_NOP: break;
             case CAOS_OP_STOP:
@@ -453,19 +572,6 @@ template <caosVM::runKind kind, bool careful>
                 break;
             case CAOS_OP_COND: execCond(op.argument); break;
             case CAOS_OP_CONSTINT:
-                if constexpr (!careful && kind != runKind::once) {
-                    // CONSTINT k, PUSH AUX 0, CMD VAxx: a script variable taken as a variable
-                    // operand. Done at once, as three ops, when nothing in it can fail.
-                    if (left >= 2 && static_cast<uint32_t>(op.argument) < 100 &&
-                        ops[next].word == pushAuxZero && ops[next + 1].opcode() == CAOS_OP_CMD &&
-                        routesTo(ops[next + 1].argument(), &v_VAxx)) {
-                        pushOnto(auxStack, caosVar(op.argument));
-                        pushOnto(valueStack, var[op.argument]);
-                        next += 2;
-                        left -= 2;
-                        break;
-                    }
-                }
                 makeRoom(valueStack);
                 valueStack.emplace_back(std::in_place, op.argument);
                 break;
@@ -481,22 +587,6 @@ template <caosVM::runKind kind, bool careful>
             case CAOS_OP_RESTORE_AUX:
                 // One is the usual count: the slot of a script variable.
                 if (op.argument == 1 && !auxStack.empty()) [[likely]] {
-                    if constexpr (!careful && kind != runKind::once) {
-                        // RESTORE AUX 1, CMD SAVE VAxx: the store into that script variable.
-                        const StackItem& slot = auxStack.back();
-                        if (left >= 1 && ops[next].opcode() == CAOS_OP_CMD_SAVE &&
-                            settingRoutesTo(ops[next].argument(), &s_VARx) && !slot.isBytestring() &&
-                            slot.getCaosVar().hasInt() &&
-                            static_cast<uint32_t>(slot.getCaosVar().getInt()) < 100 && !valueStack.empty() &&
-                            !valueStack.back().isBytestring()) {
-                            var[slot.getCaosVar().getInt()] = std::move(valueStack.back().getCaosVar());
-                            valueStack.pop_back();
-                            auxStack.pop_back();
-                            next += 1;
-                            left -= 1;
-                            break;
-                        }
-                    }
                     pushOnto(valueStack, std::move(auxStack.back()));
                     auxStack.pop_back();
                     break;
@@ -556,13 +646,134 @@ template <caosVM::runKind kind, bool careful>
                 counter.setInt(static_cast<int32_t>(static_cast<uint32_t>(n) - 1u));
                 break;
             }
-            default: next = execRareOp(s, op.opcode, op.argument, next); break;
+
+            // The fused ops, only ever in the fast loop's entries. Each one that cannot run
+            // goes back to `dispatch` with the stored op at its index.
+            case FUSED_VARIABLE_OPERAND:
+                if constexpr (!careful) {
+                    const fusedOp& f = fused[current];
+                    if (left >= f.span - 1) {
+                        if (const caosVar* value = fusedVariable(f.operands, f.argument)) {
+                            pushOnto(auxStack, caosVar(f.argument));
+                            pushOnto(valueStack, *value);
+                            ranFused(current, f.span);
+                            break;
+                        }
+                    }
+                }
+                goto storedOp;
+            case FUSED_VARIABLE_READ:
+                if constexpr (!careful) {
+                    const fusedOp& f = fused[current];
+                    if (left >= f.span - 1) {
+                        if (const caosVar* value = fusedVariable(f.operands, f.argument)) {
+                            pushOnto(valueStack, *value);
+                            ranFused(current, f.span);
+                            break;
+                        }
+                    }
+                }
+                goto storedOp;
+            case FUSED_VARIABLE_STORE:
+                if constexpr (!careful) {
+                    const fusedOp& f = fused[current];
+                    if (left >= f.span - 1 && fusedVariableStore(f)) {
+                        ranFused(current, f.span);
+                        break;
+                    }
+                }
+                goto storedOp;
+            case FUSED_VARIABLE_UPDATE:
+                if constexpr (!careful) {
+                    const fusedOp& f = fused[current];
+                    if (left >= f.span - 1 && fusedVariableUpdate(f)) {
+                        ranFused(current, f.span);
+                        break;
+                    }
+                }
+                goto storedOp;
+            case FUSED_COMPARE:
+                if constexpr (!careful) {
+                    const fusedOp& f = fused[current];
+                    if (left >= f.span - 1 && fusedCompare(f)) {
+                        ranFused(current, f.span);
+                        break;
+                    }
+                }
+                goto storedOp;
+            case FUSED_BRANCH:
+                if constexpr (!careful) {
+                    // [flow marker,] YIELD, then the jump: the YIELD may end the slice between.
+                    const fusedOp& f = fused[current];
+                    caosVar* top = f.variant == TAIL_JMP ? nullptr : intOnTop(valueStack);
+                    if (left >= f.span - 1 && (top || f.variant == TAIL_JMP)) {
+                        const int32_t yieldAt = current + f.operands;
+                        if (!inst)
+                            timeslice -= f.argument;
+                        if constexpr (kind == runKind::tick) {
+                            if (timeslice <= 0 && !inst) {
+                                cip = yieldAt;
+                                ranFused(current, yieldAt + 1 - current);
+                                sync();
+                                return runEnd::checkState;
+                            }
+                        }
+                        const int32_t tailAt = yieldAt + 1;
+                        switch (f.variant) {
+                        case TAIL_JMP:
+                            ranFused(current, tailAt + 1 - current);
+                            next = f.second;
+                            break;
+                        case TAIL_DECJNZ: {
+                            ranFused(current, tailAt + 1 - current);
+                            int32_t n = top->getInt();
+                            if (n == 1) {
+                                valueStack.pop_back();
+                            } else {
+                                top->setInt(static_cast<int32_t>(static_cast<uint32_t>(n) - 1u));
+                                next = f.second;
+                            }
+                            break;
+                        }
+                        default: {
+                            bool taken = top->getInt() != 0;
+                            valueStack.pop_back();
+                            if (taken) {
+                                ranFused(current, tailAt + 1 - current);
+                                next = f.second;
+                            } else if (f.variant == TAIL_CJMP_JMP) {
+                                ranFused(current, tailAt + 2 - current);
+                                next = f.third;
+                            } else {
+                                ranFused(current, tailAt + 1 - current);
+                            }
+                            break;
+                        }
+                        }
+                        break;
+                    }
+                }
+                goto storedOp;
+
+            default:
+                if constexpr (!careful)
+                    raw = ops[current];
+                next = execRareOp(s, raw.opcode(), raw.argument(), next);
+                break;
             }
 
             if constexpr (kind == runKind::once) {
                 sync();
                 return runEnd::checkState;
             }
+            continue;
+
+        storedOp:
+            // A fused op that cannot run here: the stored op at its index, alone.
+            raw = ops[current];
+            opcode = raw.opcode();
+            argument = raw.argument();
+            goto dispatch;
         }
     } catch (...) {
         runops = opLimit - left;
@@ -593,8 +804,10 @@ caosVM::runEnd caosVM::run() {
 template <caosVM::runKind kind>
 caosVM::runEnd caosVM::run() {
     const script& s = *currentscript;
-    bool fast =
-        trace <= 0 && static_cast<uint32_t>(nip) < s.ops.size() && s.ops.back().opcode() == CAOS_OP_STOP;
+    // The fused form serves runs of many ops through the real dispatch; a single step runs one
+    // stored op.
+    bool fast = kind != runKind::once && trace <= 0 && !dispatcher && s.fused.size() == s.ops.size() &&
+                static_cast<uint32_t>(nip) < s.ops.size() && s.ops.back().opcode() == CAOS_OP_STOP;
     return fast ? run<kind, false>() : run<kind, true>();
 }
 

@@ -258,6 +258,15 @@ private:
     }
     bool readVariableInPlace();
     bool writeVariableInPlace();
+    /// TARG while it is alive, else null.
+    Agent* liveTargOrNull() const;
+    /// Script variable slot `number`, or object variable `number` of a living TARG (else null).
+    caosVar* fusedVariable(uint8_t kind, int32_t number);
+    /// A fused op's operand: a constant (built in `constant`) or a variable.
+    const caosVar* fusedOperand(uint8_t kind, int32_t value, caosVar& constant);
+    bool fusedVariableStore(const fusedOp& f);
+    bool fusedVariableUpdate(const fusedOp& f);
+    bool fusedCompare(const fusedOp& f);
     [[noreturn]] static void throwNotEnoughParams();
     static void growStack(std::vector<StackItem>& stack);
 

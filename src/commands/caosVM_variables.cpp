@@ -1,4 +1,5 @@
 // Variables and assignment, arithmetic, mathematics, random numbers and strings.
+#include "caos/caosArithmetic.h"
 #include "caos/caosVM.h"
 #include "commands/agentOperands.h"
 #include "creatures/CreatureAgent.h"
@@ -24,24 +25,6 @@
 namespace {
 constexpr int32_t intMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t intMax = std::numeric_limits<int32_t>::max();
-
-// "The value as a float" of the arithmetic commands: a float as it is, anything else by its
-// int reading, so a vector counts as its truncated length.
-float valueAsFloat(const caosVar& value) {
-    return value.hasFloat() ? value.getFloat() : static_cast<float>(value.getInt());
-}
-
-// Both ints below 2^23 in magnitude: their sum or difference is exact in single precision,
-// so the integer result is what the float arithmetic would give.
-bool exactInFloat(int32_t a, int32_t b) {
-    constexpr uint32_t half = 1u << 23;
-    return static_cast<uint32_t>(a) + half < 2 * half && static_cast<uint32_t>(b) + half < 2 * half;
-}
-
-// CAOS ints wrap around.
-int32_t wrap(int64_t value) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
-}
 
 // For the usual case of the commands that take a variable and a number: the variable
 // under the top of the stack when both it and the number on top are ints, else null.
@@ -297,19 +280,12 @@ namespace {
 [[gnu::noinline]] void addvAnyKind(caosVM& vm) {
     caosVar value = vm.popValue();
     caosVar& var = vm.varOperand();
-    if (var.hasInt()) {
-        int32_t a = var.getInt();
-        if (value.hasInt() && exactInFloat(a, value.getInt())) [[likely]]
-            var.setInt(a + value.getInt());
-        else
-            var.setInt(truncateToInt(static_cast<float>(a) + valueAsFloat(value)));
-    } else if (var.hasFloat()) {
-        var.setFloat(var.getFloat() + valueAsFloat(value));
-    } else if (value.hasFloat()) {
+    if (addToNumber<false>(var, value))
+        return;
+    if (value.hasFloat())
         var.setFloat(value.getFloat());
-    } else {
+    else
         var.setInt(value.getInt());
-    }
 }
 } // namespace
 
@@ -330,18 +306,8 @@ void c_ADDV(caosVM& vm) {
 namespace {
 [[gnu::noinline]] void subvAnyKind(caosVM& vm) {
     caosVar value = vm.popValue();
-    caosVar& var = vm.varOperand();
-    if (var.hasInt()) {
-        int32_t a = var.getInt();
-        if (value.hasInt() && exactInFloat(a, value.getInt())) [[likely]]
-            var.setInt(a - value.getInt());
-        else
-            var.setInt(truncateToInt(static_cast<float>(a) - valueAsFloat(value)));
-    } else if (var.hasFloat()) {
-        var.setFloat(var.getFloat() - valueAsFloat(value));
-    } else {
+    if (!addToNumber<true>(vm.varOperand(), value))
         throw badParamException();
-    }
 }
 } // namespace
 
@@ -366,7 +332,7 @@ void c_MULV(caosVM& vm) {
         float factor = value.getFloat();
         var.setFloat(var.getFloat() * factor);
     } else if (var.hasInt() && value.hasInt()) {
-        var.setInt(wrap(static_cast<int64_t>(var.getInt()) * value.getInt()));
+        var.setInt(wrapToInt(static_cast<int64_t>(var.getInt()) * value.getInt()));
     } else {
         throw badParamException();
     }
@@ -385,9 +351,9 @@ void c_DIVV(caosVM& vm) {
         int32_t divisor = div.getInt();
         if (divisor == 0)
             divideByZero();
-        var.setInt(wrap(static_cast<int64_t>(var.getInt()) / divisor));
+        var.setInt(wrapToInt(static_cast<int64_t>(var.getInt()) / divisor));
     } else if (var.hasInt() && div.hasInt()) {
-        var.setInt(wrap(static_cast<int64_t>(var.getInt()) / div.getInt()));
+        var.setInt(wrapToInt(static_cast<int64_t>(var.getInt()) / div.getInt()));
     } else if (!var.hasInt() && !var.hasFloat()) {
         throw badParamException();
     } else {
@@ -412,7 +378,7 @@ void c_NEGV(caosVM& vm) {
     if (var.hasFloat())
         var.setFloat(-var.getFloat());
     else if (var.hasInt())
-        var.setInt(wrap(-static_cast<int64_t>(var.getInt())));
+        var.setInt(wrapToInt(-static_cast<int64_t>(var.getInt())));
     else
         throw badParamException();
 }
@@ -422,7 +388,7 @@ void c_ABSV(caosVM& vm) {
     if (var.hasFloat())
         var.setFloat(std::fabs(var.getFloat()));
     else if (var.hasInt())
-        var.setInt(wrap(std::abs(static_cast<int64_t>(var.getInt()))));
+        var.setInt(wrapToInt(std::abs(static_cast<int64_t>(var.getInt()))));
     else
         throw badParamException();
 }

@@ -155,3 +155,63 @@ TEST_F(WorldCommandTest, EngineQueries) {
     engine.preferredbackend.clear();
     engine.preferredaudiobackend.clear();
 }
+
+// The fast loop reads and writes TARG's variables itself (the fused form of a linked script);
+// run op by op through a dispatch of its own, the same script gives the same everywhere.
+TEST_F(WorldCommandTest, ObjectVariablesInTheFastLoopMatchTheStoredOps) {
+    struct result {
+        std::string error;
+        int32_t cip;
+        std::vector<std::string> owner, other, vars;
+        bool operator==(const result&) const = default;
+    };
+    const auto runBothWays = [](const std::string& text, bool storedOps) {
+        auto owner = spawn(2, 1, 1);
+        auto other = spawn(3, 1, 1);
+        other->object_variables[5] = caosVar(2.5f);
+        result r;
+        {
+            caosVM vm{AgentRef(owner.get())};
+            if (storedOps)
+                vm.dispatcher = &dispatchCAOS;
+            try {
+                caosCompiler compiler(engine.gametype, "test.cos");
+                std::istringstream in(text);
+                compiler.parse(in);
+                vm.runEntirely(compiler.installer);
+            } catch (std::exception& e) {
+                r.error = e.what();
+            }
+            r.cip = vm.cip;
+            for (const caosVar& v : vm.var)
+                r.vars.push_back(v.dump());
+        }
+        for (int i = 0; i < 8; i++) {
+            r.owner.push_back(owner->object_variables[i].dump());
+            r.other.push_back(other->object_variables[i].dump());
+        }
+        if (!owner->isDying())
+            owner->kill();
+        if (!other->isDying())
+            other->kill();
+        return r;
+    };
+    for (const char* text : {
+             "setv ov00 3 addv ov00 4 subv ov00 ov00 setv ov01 ov00 mulv ov01 5 setv va00 ov01 addv va00 "
+             "ov01",
+             "setv ov00 1.5 addv ov00 1 setv ov01 2 addv ov01 0.25 mulv ov01 ov00 subv ov02 ov01",
+             "doif ov00 eq 0 and ov01 < 1 setv ov02 7 endi reps 3 addv ov03 ov02 repe",
+             // TARG moves to another agent and back; its variables follow it.
+             "setv ov01 1 enum 3 0 0 addv ov05 ov05 setv va01 ov05 next addv ov01 va01",
+             // TARG killed between statements: the next use of its variables fails.
+             "setv ov00 1 enum 3 0 0 setv ov01 2 kill targ addv ov01 1 next",
+             "setv ov00 1 kill ownr setv va00 ov00",
+             "sets ov00 \"x\" addv ov00 1",
+             "setv ov00 1 setv ov01 ov00 addv ov01 \"x\"",
+         }) {
+        result fast = runBothWays(text, false), stored = runBothWays(text, true);
+        EXPECT_EQ(fast, stored) << text << "\n fast: " << fast.error << " @" << fast.cip
+                                << "\n stored: " << stored.error << " @" << stored.cip;
+    }
+    EXPECT_EQ(runBothWays("setv ov00 3 addv ov00 4 mulv ov00 ov00", false).owner[0], "Int 49 ");
+}
