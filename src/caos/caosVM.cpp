@@ -312,14 +312,15 @@ Agent* caosVM::liveTargOrNull() const {
     return targ.lock().get();
 }
 
-caosVar* caosVM::fusedVariable(uint8_t kind, int32_t number) {
+[[gnu::always_inline]] inline caosVar* caosVM::fusedVariable(uint8_t kind, int32_t number) {
     if (kind == OPERAND_VA)
         return &var[number];
     Agent* agent = liveTargOrNull();
     return agent ? &agent->object_variables[number] : nullptr;
 }
 
-const caosVar* caosVM::fusedOperand(uint8_t kind, int32_t value, caosVar& constant) {
+[[gnu::always_inline]] inline const caosVar* caosVM::fusedOperand(uint8_t kind, int32_t value,
+                                                                  caosVar& constant) {
     switch (kind) {
     case OPERAND_INT: constant.setInt(value); return &constant;
     case OPERAND_FLOAT: constant.setFloat(std::bit_cast<float>(value)); return &constant;
@@ -522,6 +523,22 @@ template <caosVM::runKind kind, bool careful>
         next = current + ran;
         left -= ran - 1;
     };
+    // The YIELD of a fused op that ends in a jump; true when it ended the slice, the ops up
+    // to it run and the machine left before the jump.
+    const auto fusedYieldEndsSlice = [&](const fusedOp& f, int32_t current) {
+        if (!inst)
+            timeslice -= f.argument;
+        if constexpr (kind == runKind::tick) {
+            if (timeslice <= 0 && !inst) {
+                const int32_t yieldAt = current + f.operands;
+                cip = yieldAt;
+                ranFused(current, yieldAt + 1 - current);
+                sync();
+                return true;
+            }
+        }
+        return false;
+    };
 
     try {
         for (;;) {
@@ -701,54 +718,55 @@ template <caosVM::runKind kind, bool careful>
                     }
                 }
                 goto storedOp;
-            case FUSED_BRANCH:
+            // [flow marker,] YIELD, then the jump; the YIELD may end the slice between.
+            case FUSED_YIELD_JMP:
                 if constexpr (!careful) {
-                    // [flow marker,] YIELD, then the jump: the YIELD may end the slice between.
                     const fusedOp& f = fused[current];
-                    caosVar* top = f.variant == TAIL_JMP ? nullptr : intOnTop(valueStack);
-                    if (left >= f.span - 1 && (top || f.variant == TAIL_JMP)) {
-                        const int32_t yieldAt = current + f.operands;
-                        if (!inst)
-                            timeslice -= f.argument;
-                        if constexpr (kind == runKind::tick) {
-                            if (timeslice <= 0 && !inst) {
-                                cip = yieldAt;
-                                ranFused(current, yieldAt + 1 - current);
-                                sync();
-                                return runEnd::checkState;
-                            }
-                        }
-                        const int32_t tailAt = yieldAt + 1;
-                        switch (f.variant) {
-                        case TAIL_JMP:
-                            ranFused(current, tailAt + 1 - current);
-                            next = f.second;
-                            break;
-                        case TAIL_DECJNZ: {
-                            ranFused(current, tailAt + 1 - current);
-                            int32_t n = top->getInt();
-                            if (n == 1) {
-                                valueStack.pop_back();
-                            } else {
-                                top->setInt(static_cast<int32_t>(static_cast<uint32_t>(n) - 1u));
-                                next = f.second;
-                            }
-                            break;
-                        }
-                        default: {
-                            bool taken = top->getInt() != 0;
+                    if (left >= f.span - 1) {
+                        if (fusedYieldEndsSlice(f, current))
+                            return runEnd::checkState;
+                        ranFused(current, f.span);
+                        next = f.second;
+                        break;
+                    }
+                }
+                goto storedOp;
+            case FUSED_YIELD_DECJNZ:
+                if constexpr (!careful) {
+                    const fusedOp& f = fused[current];
+                    caosVar* counter = intOnTop(valueStack);
+                    if (left >= f.span - 1 && counter) {
+                        if (fusedYieldEndsSlice(f, current))
+                            return runEnd::checkState;
+                        ranFused(current, f.span);
+                        int32_t n = counter->getInt();
+                        if (n == 1) {
                             valueStack.pop_back();
-                            if (taken) {
-                                ranFused(current, tailAt + 1 - current);
-                                next = f.second;
-                            } else if (f.variant == TAIL_CJMP_JMP) {
-                                ranFused(current, tailAt + 2 - current);
-                                next = f.third;
-                            } else {
-                                ranFused(current, tailAt + 1 - current);
-                            }
-                            break;
+                        } else {
+                            counter->setInt(static_cast<int32_t>(static_cast<uint32_t>(n) - 1u));
+                            next = f.second;
                         }
+                        break;
+                    }
+                }
+                goto storedOp;
+            case FUSED_YIELD_CJMP:
+                if constexpr (!careful) {
+                    // With `third` set, a JMP follows the CJMP.
+                    const fusedOp& f = fused[current];
+                    caosVar* truth = intOnTop(valueStack);
+                    if (left >= f.span - 1 && truth) {
+                        if (fusedYieldEndsSlice(f, current))
+                            return runEnd::checkState;
+                        bool taken = truth->getInt() != 0;
+                        valueStack.pop_back();
+                        if (taken) {
+                            ranFused(current, f.span - (f.third >= 0 ? 1 : 0));
+                            next = f.second;
+                        } else {
+                            ranFused(current, f.span);
+                            if (f.third >= 0)
+                                next = f.third;
                         }
                         break;
                     }

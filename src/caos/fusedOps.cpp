@@ -209,20 +209,21 @@ private:
         int32_t target = op(tail).argument();
         if (!isTarget(target))
             return std::nullopt;
-        fusedOp f{FUSED_BRANCH,      0,      TAIL_JMP, static_cast<uint8_t>(leadingMarker ? 1 : 0),
-                  op(at).argument(), target, 0};
+        fusedOp f{FUSED_YIELD_JMP,   0,      0, static_cast<uint8_t>(leadingMarker ? 1 : 0),
+                  op(at).argument(), target, -1};
+        int end = tail + 1;
         if (is(tail, CAOS_OP_CJMP)) {
-            f.variant = TAIL_CJMP;
+            f.kind = FUSED_YIELD_CJMP;
             if (is(tail + 1, CAOS_OP_JMP) && isTarget(op(tail + 1).argument())) {
-                f.variant = TAIL_CJMP_JMP;
                 f.third = op(tail + 1).argument();
+                end++;
             }
         } else if (is(tail, CAOS_OP_DECJNZ)) {
-            f.variant = TAIL_DECJNZ;
+            f.kind = FUSED_YIELD_DECJNZ;
         } else if (!is(tail, CAOS_OP_JMP)) {
             return std::nullopt;
         }
-        f.span = static_cast<uint8_t>(tail + (f.variant == TAIL_CJMP_JMP ? 2 : 1) - i);
+        f.span = static_cast<uint8_t>(end - i);
         return f;
     }
 };

@@ -34,9 +34,11 @@ enum fusedKind : uint8_t {
     /// [CONSTINT truth,] left, right, COND: one comparison of a condition, each side a
     /// constant or a variable.
     FUSED_COMPARE,
-    /// [CMD DOIF|ELIF|ELSE|ENDI|LOOP|UNTL|REPE,] YIELD k, then CJMP a [JMP b], DECJNZ a or
-    /// JMP a: the end of a statement that decides where the script goes on.
-    FUSED_BRANCH,
+    /// The end of a statement that decides where the script goes on: [CMD DOIF, ELIF, ELSE,
+    /// ENDI, LOOP, UNTL or REPE,] YIELD k, then
+    FUSED_YIELD_JMP,    // JMP a
+    FUSED_YIELD_DECJNZ, // DECJNZ a
+    FUSED_YIELD_CJMP,   // CJMP a [, JMP b]
 };
 
 /// Where a fused op finds a value: `fusedOp::variant` and `operands` hold these.
@@ -50,9 +52,6 @@ enum fusedOperand : uint8_t {
 /// The assignment of FUSED_VARIABLE_UPDATE.
 enum fusedUpdate : uint8_t { UPDATE_SETV, UPDATE_ADDV, UPDATE_SUBV, UPDATE_MULV };
 
-/// The end of FUSED_BRANCH.
-enum fusedBranchTail : uint8_t { TAIL_CJMP, TAIL_CJMP_JMP, TAIL_DECJNZ, TAIL_JMP };
-
 /// One entry of the fused form.
 ///
 /// For a stored op: `argument` is the op's argument. For a fused one, by kind:
@@ -65,8 +64,9 @@ enum fusedBranchTail : uint8_t { TAIL_CJMP, TAIL_CJMP_JMP, TAIL_DECJNZ, TAIL_JMP
 ///   bits 0-1, the right in bits 2-3, bit 4 set when a truth constant leads (its value
 ///   non-zero in bit 5), else the truth is the value on the stack; `argument` and `second`
 ///   the left and right values.
-/// - BRANCH: `variant` a fusedBranchTail, `operands` 1 when a flow marker command leads,
-///   `argument` the YIELD's units, `second` and `third` the jump targets.
+/// - YIELD_JMP, YIELD_DECJNZ, YIELD_CJMP: `operands` 1 when a flow marker command leads,
+///   `argument` the YIELD's units, `second` the jump's target and for YIELD_CJMP `third` the
+///   following JMP's target, or -1 when no JMP follows.
 struct fusedOp {
     uint8_t kind = FUSED_STORED;
     uint8_t span = 1;
