@@ -37,19 +37,19 @@ public:
         : s(s), routes(s.dialect->routes()), routeCount(static_cast<uint32_t>(s.dialect->count())) {}
 
     fusedOp match(int i) const {
-        if (auto f = variableUpdate(i))
-            return *f;
-        if (auto f = variableOperand(i))
-            return *f;
-        if (auto f = compare(i))
-            return *f;
-        if (auto f = variableRead(i))
-            return *f;
-        if (auto f = variableStore(i))
-            return *f;
-        if (auto f = branch(i))
-            return *f;
-        return storedEntry(op(i));
+        std::optional<fusedOp> f;
+        switch (op(i).opcode()) {
+        case CAOS_OP_CONSTINT:
+            if (!(f = variableUpdate(i)) && !(f = variableOperand(i)) && !(f = compare(i)))
+                f = variableRead(i);
+            break;
+        case CAOS_OP_CONST: f = compare(i); break;
+        case CAOS_OP_RESTORE_AUX: f = variableStore(i); break;
+        case CAOS_OP_CMD:
+        case CAOS_OP_YIELD: f = branch(i); break;
+        default: break;
+        }
+        return f ? *f : storedEntry(op(i));
     }
 
 private:
