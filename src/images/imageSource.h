@@ -40,12 +40,6 @@ public:
         return uint32_t(base[offset]) | (uint32_t(base[offset + 1]) << 8) |
                (uint32_t(base[offset + 2]) << 16) | (uint32_t(base[offset + 3]) << 24);
     }
-    /// A copy of `count` bytes at `offset`.
-    std::vector<uint8_t> copy(uint64_t offset, uint64_t count, std::string_view what) const {
-        require(offset, count, what);
-        return std::vector<uint8_t>(base + offset, base + offset + count);
-    }
-
     /// Counts bytes of decoded frames against `creaturesImage::maxDecodedBytes`.
     void budget(uint64_t bytes, std::string_view what);
 
