@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-/// The whole of an image file as bytes. Over a spanstream or memory-mapped file it reads
-/// the mapped bytes in place; any other stream is read into memory first. Every access is
-/// checked against the file's size and failures throw `creaturesException` as
-/// "<kind>: <message> in <name> (offset 0x..)".
+/// The whole of an image file as bytes. Over a spanstream (a memory-mapped file, a file read
+/// into memory) it reads the bytes in place; any other stream is read into memory first.
+/// Every access is checked against the file's size and failures throw `creaturesException`
+/// as "<kind>: <message> in <name> (offset 0x..)".
 class imageSource {
 public:
     imageSource(std::istream& in, std::string kind, std::string name);
