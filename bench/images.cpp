@@ -63,12 +63,13 @@ void decode(benchmark::State& state, bool freshMemory) {
 }
 
 // The reader itself, on a heap that keeps the memory it was given, as a running engine's does.
+// The frames always go into fresh pixel memory, which faults once per huge page.
 void decodeC16(benchmark::State& state) {
     decode(state, false);
 }
 
-// The same with every frame buffer taken fresh from the kernel: adds the cost of first
-// touching 38 MB of pages, which depends on the machine far more than on the reader.
+// The same with the heap handed back to the kernel after every image, so the reader's own
+// allocations (its table of frame headers) are fresh memory too.
 void decodeC16FreshMemory(benchmark::State& state) {
     decode(state, true);
 }
@@ -78,8 +79,8 @@ BENCHMARK(decodeC16)->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeC16FreshMemory)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    // Keep freed memory in the process: without this, glibc hands each image's 38 MB back to
-    // the kernel on every iteration and the figure measures page faults rather than decoding.
+    // Keep freed heap memory in the process, as a running engine's heap does; without this,
+    // glibc hands large freed blocks back to the kernel at once.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);

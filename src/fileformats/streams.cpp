@@ -1,6 +1,10 @@
-// spanstream, mmapifstream (POSIX mmap) and whole-stream reads.
+// spanstream, mmapifstream (POSIX mmap), fileReadBuffer (POSIX pread) and whole-stream reads.
 #include "fileformats/streams.h"
 
+#include "fileformats/pageMemory.h"
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -93,6 +97,61 @@ mmapifstream::mmapifstream(const std::string& filename) {
 mmapifstream::~mmapifstream() {
     if (mapped)
         ::munmap(mapped, size);
+}
+
+fileReadBuffer::~fileReadBuffer() {
+    if (buffer)
+        unmapHugePages(buffer, capacity);
+}
+
+bool fileReadBuffer::read(const std::string& filename) {
+    length = 0;
+    int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
+        ::close(fd);
+        return false;
+    }
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    if (size > capacity) {
+        // Doubled at least, so a run of ever larger files maps new memory only a few times;
+        // pages past the largest file are never touched and so never take memory.
+        uint64_t grown = std::max(size, 2 * capacity);
+        grown = (grown + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+        unsigned char* bigger = nullptr;
+        try {
+            bigger = static_cast<unsigned char*>(mapHugePages(grown));
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        if (buffer)
+            unmapHugePages(buffer, capacity);
+        buffer = bigger;
+        capacity = grown;
+    }
+    unpoisonBytes(buffer, capacity);
+    // A file that shrinks while it is read gives the bytes it still had.
+    uint64_t got = 0;
+    while (got < size) {
+        ssize_t n = ::pread(fd, buffer + got, size - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            got = 0;
+            break;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<uint64_t>(n);
+    }
+    ::close(fd);
+    length = got;
+    // Nothing may read past the file into what an earlier, longer file left behind.
+    poisonBytes(buffer + length, capacity - length);
+    return length > 0;
 }
 
 std::string readWholeStream(std::istream& in) {

@@ -1,4 +1,5 @@
-// Read-only input streams over memory and over memory-mapped files, and whole-stream reads.
+// Read-only input streams over memory and over memory-mapped files, a reusable buffer for
+// whole files, and whole-stream reads.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +67,29 @@ public:
 private:
     void* mapped = nullptr;
     uint64_t size = 0;
+};
+
+/// Reads whole files into one buffer that it keeps and grows, so that reading many files
+/// touches new memory only for a file larger than every one before it; mapping each file
+/// instead costs a page fault for every page of every file. The buffer is made of huge pages.
+class fileReadBuffer {
+public:
+    fileReadBuffer() = default;
+    ~fileReadBuffer();
+    fileReadBuffer(const fileReadBuffer&) = delete;
+    fileReadBuffer& operator=(const fileReadBuffer&) = delete;
+
+    /// Reads the whole file in place of the last one. False, with no bytes, when the file
+    /// cannot be opened or read or is empty.
+    bool read(const std::string& filename);
+    /// The bytes of the file last read; valid until the next `read`.
+    const unsigned char* data() const { return buffer; }
+    uint64_t size() const { return length; }
+
+private:
+    unsigned char* buffer = nullptr;
+    uint64_t capacity = 0;
+    uint64_t length = 0;
 };
 
 /// Every byte from the stream's position to its end, unchanged.

@@ -35,7 +35,10 @@ blkImage::blkImage(std::istream& in, const std::string& imageName) : creaturesIm
     const uint64_t blockRowBytes = blockSize * 2, blockBytes = blockRowBytes * blockSize;
     const uint64_t frameRowBytes = uint64_t(width) * 2;
     file.budget(frameRowBytes * height, "the picture");
-    std::vector<uint8_t> buffer(frameRowBytes * height);
+    widths.push_back(static_cast<uint16_t>(width));
+    heights.push_back(static_cast<uint16_t>(height));
+    allocateFrames();
+    uint8_t* picture = framePixels(0);
 
     for (unsigned y = 0; y < hb; y++) {
         for (unsigned x = 0; x < wb; x++) {
@@ -44,15 +47,11 @@ blkImage::blkImage(std::istream& in, const std::string& imageName) : creaturesIm
             if (!file.holds(offset, blockBytes))
                 file.fail(fmt::format("block {} lies outside the file", block), offset);
             const uint8_t* from = file.bytes() + offset;
-            uint8_t* to =
-                buffer.data() + uint64_t(y) * blockSize * frameRowBytes + uint64_t(x) * blockRowBytes;
+            uint8_t* to = picture + uint64_t(y) * blockSize * frameRowBytes + uint64_t(x) * blockRowBytes;
             for (unsigned row = 0; row < blockSize; row++)
                 std::memcpy(to + row * frameRowBytes, from + row * blockRowBytes, blockRowBytes);
         }
     }
 
-    widths.push_back(static_cast<uint16_t>(width));
-    heights.push_back(static_cast<uint16_t>(height));
-    buffers.push_back(std::move(buffer));
     m_numframes = 1;
 }

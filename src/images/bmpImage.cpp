@@ -186,24 +186,26 @@ void bmpImage::setBlockSize(unsigned blockWidth, unsigned blockHeight) {
     const uint64_t pixelSize = m_format == if_24bit ? 3 : 1;
     const uint64_t frameRow = uint64_t(blockWidth) * pixelSize;
     const uint64_t frameBytes = frameRow * blockHeight;
-    // every frame is a vector of its own: count the allocation's overhead too
+    // 64 bytes of bookkeeping counted for every frame besides its pixels, so that a bitmap
+    // cut into a vast number of tiny frames is refused too
     if (count * (frameBytes + 64) > maxDecodedBytes)
         throw creaturesException(fmt::format("{} frames of {}x{} pixels are too many for {}", count,
                                              blockWidth, blockHeight, name));
 
-    std::vector<std::vector<uint8_t>> frames(count);
+    std::vector<uint16_t> frameWidths(count, static_cast<uint16_t>(blockWidth));
+    std::vector<uint16_t> frameHeights(count, static_cast<uint16_t>(blockHeight));
+    frameLayout frames = layOutFrames(m_format, frameWidths, frameHeights, UINT64_MAX);
     for (uint64_t f = 0; f < count; f++) {
         const uint64_t column = f % columns, row = f / columns;
-        std::vector<uint8_t>& frame = frames[f];
-        frame.resize(frameBytes);
+        uint8_t* frame = frames.block.data() + frames.offsets[f];
         for (uint64_t i = 0; i < blockHeight; i++) {
             uint64_t storedRow = bitmap->height - row * blockHeight - i - 1;
-            std::memcpy(frame.data() + i * frameRow,
+            std::memcpy(frame + i * frameRow,
                         bitmap->pixels.data() + storedRow * bitmap->rowLength + column * frameRow, frameRow);
         }
     }
-    buffers = std::move(frames);
-    widths.assign(count, static_cast<uint16_t>(blockWidth));
-    heights.assign(count, static_cast<uint16_t>(blockHeight));
+    adoptFrames(std::move(frames));
+    widths = std::move(frameWidths);
+    heights = std::move(frameHeights);
     m_numframes = static_cast<uint32_t>(count);
 }

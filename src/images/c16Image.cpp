@@ -58,13 +58,17 @@ c16Image::c16Image(std::istream& in, const std::string& imageName) : creaturesIm
     const uint64_t size = file.size();
     widths.resize(count);
     heights.resize(count);
-    buffers.resize(count);
+    for (unsigned i = 0; i < count; i++) {
+        widths[i] = headers[i].width;
+        heights[i] = headers[i].height;
+    }
+    // Zeroed memory, so the transparent runs are written by skipping them.
+    allocateFrames();
     for (unsigned i = 0; i < count; i++) {
         const frameHeader& h = headers[i];
         uint64_t frameBytes = uint64_t(h.width) * h.height * 2;
         file.budget(frameBytes, fmt::format("frame {}", i));
-        std::vector<uint8_t> buffer(frameBytes);
-        uint8_t* out = buffer.data();
+        uint8_t* out = framePixels(i);
 
         for (unsigned line = 0; line < h.height; line++) {
             uint64_t p = line == 0 ? h.firstLine : file.u32le(h.lineTable + 4 * (line - 1u), "");
@@ -91,14 +95,11 @@ c16Image::c16Image(std::istream& in, const std::string& imageName) : creaturesIm
                     std::memcpy(out, bytes + p, runBytes);
                     p += runBytes;
                 }
-                // transparent runs stay as the buffer's zeros
+                // transparent runs stay as the memory's zeros
                 out += 2 * run;
                 left -= run;
             }
         }
-        widths[i] = h.width;
-        heights[i] = h.height;
-        buffers[i] = std::move(buffer);
     }
     m_numframes = count;
 }

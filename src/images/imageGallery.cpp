@@ -23,9 +23,9 @@ std::shared_ptr<creaturesImage> imageGallery::openImageFile(const std::string& r
     std::string path = findDataFile(relativePath);
     if (path.empty())
         return nullptr;
-    mmapifstream in(path);
-    if (!in.mappedBase())
+    if (!fileBytes.read(path))
         return nullptr;
+    spanstream in(fileBytes.data(), fileBytes.size());
     std::string name = std::filesystem::path(path).stem().string();
     switch (kind) {
     case ik_blk: return std::make_shared<blkImage>(in, name);

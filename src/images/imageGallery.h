@@ -1,6 +1,7 @@
 // The image gallery: loads images by name, shares live ones, makes the font and tinted copies.
 #pragma once
 
+#include "fileformats/streams.h"
 #include "images/creaturesImage.h"
 
 #include <functional>
@@ -44,7 +45,8 @@ public:
     void addImage(const std::shared_ptr<creaturesImage>& image);
 
     /// The file found in the data directories, read by the reader of its kind; null when no
-    /// file was found or it could not be mapped. The image is named after the file's stem.
+    /// file was found or it could not be read or is empty. The image is named after the
+    /// file's stem.
     std::shared_ptr<creaturesImage> openImageFile(const std::string& relativePath, imageKind kind);
 
 private:
@@ -52,4 +54,7 @@ private:
     BmpSpritesSetting bmpSprites;
     /// Never keeps an image alive; expired entries stay until the name is loaded again.
     std::map<std::string, std::weak_ptr<creaturesImage>> cache;
+    /// Every image file is read into this one buffer, which the readers copy out of; it
+    /// stays as large as the largest file read.
+    fileReadBuffer fileBytes;
 };

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-/// The whole of an image file as bytes. Over a spanstream or memory-mapped file it reads
-/// the mapped bytes in place; any other stream is read into memory first. Every access is
-/// checked against the file's size and failures throw `creaturesException` as
-/// "<kind>: <message> in <name> (offset 0x..)".
+/// The whole of an image file as bytes. Over a spanstream (a memory-mapped file, a file read
+/// into memory) it reads the bytes in place; any other stream is read into memory first.
+/// Every access is checked against the file's size and failures throw `creaturesException`
+/// as "<kind>: <message> in <name> (offset 0x..)".
 class imageSource {
 public:
     imageSource(std::istream& in, std::string kind, std::string name);
@@ -40,12 +40,6 @@ public:
         return uint32_t(base[offset]) | (uint32_t(base[offset + 1]) << 8) |
                (uint32_t(base[offset + 2]) << 16) | (uint32_t(base[offset + 3]) << 24);
     }
-    /// A copy of `count` bytes at `offset`.
-    std::vector<uint8_t> copy(uint64_t offset, uint64_t count, std::string_view what) const {
-        require(offset, count, what);
-        return std::vector<uint8_t>(base + offset, base + offset + count);
-    }
-
     /// Counts bytes of decoded frames against `creaturesImage::maxDecodedBytes`.
     void budget(uint64_t bytes, std::string_view what);
 

@@ -13,6 +13,7 @@
 
 #include "images/imageSource.h"
 
+#include <cstring>
 #include <fmt/format.h>
 
 s16Image::s16Image(std::istream& in, const std::string& imageName) : creaturesImage(imageName) {
@@ -24,16 +25,18 @@ s16Image::s16Image(std::istream& in, const std::string& imageName) : creaturesIm
 
     widths.resize(count);
     heights.resize(count);
-    buffers.resize(count);
-    uint64_t pos = 6 + 8 * uint64_t(count);
     for (unsigned i = 0; i < count; i++) {
         widths[i] = file.u16le(6 + 8 * i + 4, "");
         heights[i] = file.u16le(6 + 8 * i + 6, "");
+    }
+    allocateFrames();
+    uint64_t pos = 6 + 8 * uint64_t(count);
+    for (unsigned i = 0; i < count; i++) {
         uint64_t frameBytes = uint64_t(widths[i]) * heights[i] * 2;
         if (!file.holds(pos, frameBytes))
             file.fail(fmt::format("frame {} ({}x{}) lies outside the file", i, widths[i], heights[i]), pos);
         file.budget(frameBytes, fmt::format("frame {}", i));
-        buffers[i] = file.copy(pos, frameBytes, "");
+        std::memcpy(framePixels(i), file.bytes() + pos, frameBytes);
         pos += frameBytes;
     }
     m_numframes = count;

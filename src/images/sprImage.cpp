@@ -11,6 +11,7 @@
 
 #include "images/imageSource.h"
 
+#include <cstring>
 #include <fmt/format.h>
 #include <iostream>
 
@@ -38,14 +39,14 @@ sprImage::sprImage(std::istream& in, const std::string& imageName) : creaturesIm
         }
     }
 
-    buffers.resize(count);
+    allocateFrames();
     for (unsigned i = 0; i < count; i++) {
         uint64_t frameBytes = uint64_t(widths[i]) * heights[i];
         if (!file.holds(offsets[i], frameBytes))
             file.fail(fmt::format("frame {} ({}x{}) lies outside the file", i, widths[i], heights[i]),
                       offsets[i]);
         file.budget(frameBytes, fmt::format("frame {}", i));
-        buffers[i] = file.copy(offsets[i], frameBytes, "");
+        std::memcpy(framePixels(i), file.bytes() + offsets[i], frameBytes);
     }
     m_numframes = count;
 }

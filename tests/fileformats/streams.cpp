@@ -1,4 +1,4 @@
-// spanstream, mmapifstream and whole-stream reads.
+// spanstream, mmapifstream, fileReadBuffer and whole-stream reads.
 #include "fileformats/streams.h"
 #include "fileformats/ByteReader.h"
 #include "fileformats/creaturesException.h"
@@ -127,4 +127,37 @@ TEST(ByteReader, ShortReadNamesFileAndOffset) {
     EXPECT_THROW(r.seek(4), creaturesException);
     EXPECT_THROW(r.require(2, "table"), creaturesException);
     EXPECT_NO_THROW(r.require(1, "table"));
+}
+
+TEST(FileReadBuffer, EachReadGivesExactlyThatFilesBytes) {
+    // Longer files before shorter ones, and one large enough to make the buffer grow: each
+    // read gives the file's own bytes, never what an earlier file left in the buffer.
+    std::string large(3 << 20, '\0');
+    for (size_t i = 0; i < large.size(); i++)
+        large[i] = char(i * 7 + i / 4096);
+    const std::string contents[] = {std::string(5000, 'a') + "end", std::string("sh\0rt", 5), large,
+                                    std::string(100, 'b'), "x"};
+    fileReadBuffer buffer;
+    for (const std::string& c : contents) {
+        SCOPED_TRACE(c.size());
+        TempFile file(c);
+        ASSERT_TRUE(buffer.read(file.path.string()));
+        ASSERT_EQ(buffer.size(), c.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), buffer.size()), c);
+    }
+}
+
+TEST(FileReadBuffer, MissingEmptyOrUnreadableFilesGiveNoBytes) {
+    fileReadBuffer buffer;
+    TempFile some("abc"), empty("");
+    const std::string paths[] = {"/nonexistent/bramvel/file", empty.path.string(),
+                                 fs::temp_directory_path().string()};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(buffer.read(some.path.string()));
+        EXPECT_FALSE(buffer.read(path));
+        EXPECT_EQ(buffer.size(), 0u);
+    }
+    ASSERT_TRUE(buffer.read(some.path.string()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), buffer.size()), "abc");
 }

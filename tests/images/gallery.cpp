@@ -1,10 +1,14 @@
 // The image gallery: lookup order, the weak cache, refused names, the font and tinting.
 #include "fileformats/creaturesException.h"
+#include "images/blkImage.h"
+#include "images/c16Image.h"
 #include "images/imageGallery.h"
 #include "images/imageTestHelpers.h"
+#include "images/s16Image.h"
 #include "support/imageWriters.h"
 #include "support/tempDir.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -118,6 +122,51 @@ TEST_F(GalleryFixture, ReaderErrorsPassToTheCallerAndLeaveTheCacheAlone) {
     EXPECT_THROW(gallery.getImage("bad"), creaturesException);
     writeFile(first.path / "Images/bad.c16", c16Of(0x0606));
     EXPECT_EQ(firstPixel(*gallery.getImage("bad")), 0x0606);
+}
+
+TEST_F(GalleryFixture, AFileCutShortAfterALongerOneFailsAsItWouldAlone) {
+    // Every file is read into the same buffer, so a cut-off copy read after the whole file
+    // finds its missing bytes still there; it must be refused exactly as on its own.
+    std::vector<uint16_t> picture(256 * 128);
+    for (size_t i = 0; i < picture.size(); i++)
+        picture[i] = uint16_t(i % 7 == 0 ? 0 : i | 1);
+    Frame16 frame{64, 64, std::vector<uint16_t>(picture.begin(), picture.begin() + 64 * 64)};
+    struct cutCase {
+        std::string name;
+        std::string path; // in the data directory
+        bool background;
+        std::vector<uint8_t> whole;
+        std::function<void(const std::vector<uint8_t>&, const std::string&)> readAlone;
+    };
+    const cutCase cases[] = {
+        {"sprite16", "Images/sprite16.s16", false, s16File({frame, frame}),
+         [](const auto& bytes, const auto& name) { readImage<s16Image>(bytes, name); }},
+        {"spritec16", "Images/spritec16.c16", false, c16File({frame, frame}),
+         [](const auto& bytes, const auto& name) { readImage<c16Image>(bytes, name); }},
+        {"room", "Backgrounds/room.blk", true, blkFile(2, 1, picture),
+         [](const auto& bytes, const auto& name) { readImage<blkImage>(bytes, name); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<uint8_t> cut(c.whole.begin(), c.whole.end() - c.whole.size() / 3);
+        std::string alone;
+        try {
+            c.readAlone(cut, c.name);
+        } catch (const creaturesException& e) {
+            alone = e.what();
+        }
+        ASSERT_NE(alone.find(c.name), std::string::npos) << "the cut file on its own is refused: " << alone;
+
+        writeFile(first.path / c.path, c.whole);
+        ASSERT_TRUE(gallery.getImage(c.name, c.background));
+        writeFile(first.path / c.path, cut);
+        try {
+            gallery.getImage(c.name, c.background);
+            ADD_FAILURE() << "the cut file was read";
+        } catch (const creaturesException& e) {
+            EXPECT_EQ(e.what(), alone);
+        }
+    }
 }
 
 TEST_F(GalleryFixture, OpenImageFileNamesTheImageAfterTheFile) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-/// Runs a reader over bytes held in memory, as the gallery runs it over a mapped file.
+/// Runs a reader over bytes held in memory, as the gallery runs it over the bytes of a file.
 template <typename Image>
 std::unique_ptr<Image> readImage(const std::vector<uint8_t>& bytes, const std::string& name = "test") {
     spanstream in(bytes.data(), bytes.size());

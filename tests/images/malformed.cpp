@@ -146,6 +146,53 @@ TEST(MalformedImages, SharedLinesCannotMakeAnEnormousFrame) {
     }
 }
 
+TEST(MalformedImages, ErrorsComeInTheOrderOfTheFrames) {
+    // Memory for all frames is set aside before any is decoded; a frame past the pixel limit
+    // must still not be reported before the frames ahead of it, which are read first.
+    auto hugeFrameAfter = [](std::vector<uint16_t> firstLine) {
+        // frame 0: 2 x 1 pixels; frame 1: 65535 x 65535, every line the one transparent line
+        ByteWriter w;
+        w.u32(flags565).u16(2);
+        const uint32_t dataAt = 6 + 8 + 8 + 4 * 65534;
+        w.u32(dataAt).u16(2).u16(1);
+        const uint32_t sharedLine = dataAt + uint32_t(2 * firstLine.size());
+        w.u32(sharedLine).u16(0xFFFF).u16(0xFFFF);
+        for (unsigned i = 1; i < 0xFFFF; i++)
+            w.u32(sharedLine);
+        for (uint16_t word : firstLine)
+            w.u16(word);
+        w.u16(0xFFFE).u16(0xFFFE).u16(2).u16(0);
+        return w.bytes;
+    };
+    struct orderCase {
+        const char* what;
+        std::function<void(const Bytes&)> read;
+        Bytes bytes;
+        const char* expected;
+    };
+    const orderCase cases[] = {
+        {"c16 bad line before a huge frame", reader<c16Image>(), hugeFrameAfter({7, 1, 2, 3, 0}),
+         "c16: frame 0 line 0: a run of 3 pixels is longer than the 2 left in its line in broken"},
+        {"c16 good frame before a huge frame", reader<c16Image>(), hugeFrameAfter({5, 1, 2, 0}),
+         "c16: frame 1 would take the image past 1024 MiB of pixels in broken"},
+        {"s16 frame outside the file before one past the limit", reader<s16Image>(),
+         patched16(patched16(truncated(s16File({frame3x2(), Frame16{1, 1, {1}}}), 30), 18, 40000), 20, 40000),
+         "s16: frame 0 (3x2) lies outside the file"},
+        {"s16 frame past the limit after a good one", reader<s16Image>(),
+         patched16(patched16(s16File({frame3x2(), Frame16{1, 1, {1}}}), 18, 40000), 20, 40000),
+         "s16: frame 1 (40000x40000) lies outside the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.read(c.bytes);
+            ADD_FAILURE() << "no error";
+        } catch (const creaturesException& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.expected).size()), c.expected);
+        }
+    }
+}
+
 TEST(MalformedImages, EveryTruncationOfAGoodFileFailsCleanly) {
     // Every byte of these files is needed, so every proper prefix must be refused;
     // the sanitizers see that no reader looks past the bytes it was given.

@@ -167,7 +167,7 @@ bool writeFrame(const creaturesImage& image, unsigned i, const std::string& path
     std::vector<png_color> palette;
 
     if (format.is16bit()) {
-        const std::vector<uint8_t>& pixels = image.data(i);
+        const frameView pixels = image.data(i);
         rgb.resize(size_t(width) * height * 3);
         for (size_t p = 0; p < size_t(width) * height; p++) {
             rgb8 c = format.scale(static_cast<uint16_t>(pixels[2 * p] | (pixels[2 * p + 1] << 8)));
