@@ -76,8 +76,9 @@ void compileText(benchmark::State& state) {
 
 } // namespace
 
-// 1 MB is far more than any real script file; 8 MB shows the cost of a token list that no
-// longer fits in the allocator's reusable memory.
-BENCHMARK(compileText)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+// 1 MB is far more than any real script file; the sizes up to 16 MB show whether the cost
+// per byte stays flat once the compiler's working memory outgrows the allocator's reusable
+// memory and has to come from fresh pages.
+BENCHMARK(compileText)->RangeMultiplier(2)->Range(1 << 20, 16 << 20)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
