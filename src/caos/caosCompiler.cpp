@@ -460,19 +460,19 @@ caosCompiler::blockEnd caosCompiler::parseLoop(parseState state, blockRecord* bl
                 throw parseFailure("Unexpected RSCR");
             if (!removal)
                 removal = std::make_shared<script>(dialect, filename);
-            current = removal;
+            switchScript(removal);
             state = stRemoval;
             break;
         case fourcc("iscr"):
             if (state > stRemoval)
                 throw parseFailure("Unexpected ISCR");
-            current = installer;
+            switchScript(installer);
             state = stInstaller;
             break;
         case fourcc("endm"):
             emitOp(CAOS_OP_STOP, 0);
             if (state <= stRemoval) {
-                current = installer;
+                switchScript(installer);
                 state = stInstaller;
                 break;
             }
@@ -559,9 +559,22 @@ void caosCompiler::parseScrp() {
             throw parseFailure("Expected integer constant");
         value = v.getInt();
     }
-    current = std::make_shared<script>(dialect, filename, classifier[0], classifier[1], classifier[2],
-                                       classifier[3]);
+    switchScript(std::make_shared<script>(dialect, filename, classifier[0], classifier[1], classifier[2],
+                                          classifier[3]));
     scripts.push_back(current);
+}
+
+// An event script is complete once the compiler leaves it, so its ops move into a vector
+// of their exact size, with room for the STOP that linking appends: a text of many
+// scripts then does not keep every script's growth slack, and the next script reuses it.
+void caosCompiler::switchScript(std::shared_ptr<script> next) {
+    if (current != installer && current != removal) {
+        std::vector<caosOp> exact;
+        exact.reserve(current->ops.size() + 1);
+        exact.assign(current->ops.begin(), current->ops.end());
+        current->ops.swap(exact);
+    }
+    current = std::move(next);
 }
 
 // doif := DOIF condition statements { ELIF condition statements } [ ELSE statements ] ENDI

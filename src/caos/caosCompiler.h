@@ -181,6 +181,7 @@ private:
     // Statements and control flow.
     blockEnd parseLoop(parseState state, blockRecord* block);
     void parseScrp();
+    void switchScript(std::shared_ptr<script> next);
     void parseDoif(int beganAt);
     void parseElif(blockRecord& block);
     void parseElse(blockRecord& block);
