@@ -405,7 +405,8 @@ void token::appendFormat(std::string& out) const {
     case TOK_BYTESTR:
         out += "[ ";
         for (unsigned char b : text) {
-            fmt::format_to(std::back_inserter(out), "{}", b);
+            fmt::format_int digits(b);
+            out.append(digits.data(), digits.size());
             out += ' ';
         }
         out += ']';
@@ -422,7 +423,11 @@ void token::appendFormat(std::string& out) const {
         break;
     case TOK_CHAR:
     case TOK_BINARY:
-    case TOK_INT: fmt::format_to(std::back_inserter(out), "{}", intValue); break;
+    case TOK_INT: {
+        fmt::format_int digits(intValue);
+        out.append(digits.data(), digits.size());
+        break;
+    }
     case TOK_FLOAT: fmt::format_to(std::back_inserter(out), "{:f}", floatValue); break;
     case TOK_EOI: out += "<EOI>"; break;
     case TOK_ERROR: out += "<ERROR>"; break;
