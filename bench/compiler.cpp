@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -57,9 +58,17 @@ std::string generatedSource(size_t size) {
     return text;
 }
 
+// The process's page faults so far: each is the first touch of a fresh page.
+long minorFaults() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void compileText(benchmark::State& state) {
     engine.version = 3;
     const std::string text = generatedSource(static_cast<size_t>(state.range(0)));
+    long faultsBefore = minorFaults();
     for (auto _ : state) {
         spanstream in(text.data(), text.size());
         caosCompiler compiler("c3", "bench.cos");
@@ -71,13 +80,16 @@ void compileText(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(compiler.scripts.data());
     }
+    state.counters["pageFaults"] = benchmark::Counter(static_cast<double>(minorFaults() - faultsBefore),
+                                                      benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
 } // namespace
 
-// 1 MB is far more than any real script file; 8 MB shows the cost of a token list that no
-// longer fits in the allocator's reusable memory.
-BENCHMARK(compileText)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+// 1 MB is far more than any real script file; the sizes up to 16 MB show whether the cost
+// per byte stays flat as the text grows, and pageFaults (per compile) whether the compile's
+// memory keeps coming from fresh pages, which cost more than the work done in them.
+BENCHMARK(compileText)->RangeMultiplier(2)->Range(1 << 20, 16 << 20)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

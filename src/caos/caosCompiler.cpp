@@ -176,43 +176,58 @@ caosCompiler::caosCompiler(const Dialect& d, const std::string& file) : dialect(
 }
 
 void caosCompiler::parse(std::istream& in) {
-    std::string text = readWholeStream(in);
-    bool c1c2 = dialect->getName() == "c1" || dialect->getName() == "c2";
-    tokens = std::make_shared<std::vector<token>>(tokenizeCaos(text, c1c2));
+    source = readWholeStream(in);
+    c1c2 = dialect->getName() == "c1" || dialect->getName() == "c2";
+    lexer.emplace(source, c1c2);
+    window.assign(16, windowSlot{});
+    windowStart = 0;
+    lexedEnd = 0;
+    lexedAll = false;
+    // A canonical text is seldom longer than its source (runs of blanks become one), and
+    // most tokens take five bytes or more.
+    code = std::make_shared<std::string>();
+    code->reserve(source.size() + 16);
+    tokenInfo = std::make_shared<std::vector<tokenLocation>>();
+    tokenInfo->reserve(source.size() / 5 + 2);
+    overlongToken = -1;
+    elifsAsDoif.clear();
     errorPos = 0;
     traceIndex = 0;
     cursor = 0;
     try {
         parseLoop(stInstaller, nullptr);
         checkLabels();
-        buildSourceText(text.size());
+        attachSourceText();
     } catch (parseFailure& e) {
         completeFailure(e);
+        endReading();
+        throw;
+    } catch (...) {
+        endReading();
         throw;
     }
+    endReading();
 }
 
-// Every script of the text shares one copy of the rebuilt source and its token table.
-void caosCompiler::buildSourceText(size_t sourceSize) {
-    auto code = std::make_shared<std::string>();
-    code->reserve(sourceSize + tokens->size());
-    auto info = std::make_shared<std::vector<tokenLocation>>();
-    info->reserve(tokens->size());
-    for (const token& t : *tokens) {
-        size_t start = code->size();
-        t.appendFormat(*code);
-        size_t length = code->size() - start;
-        if (length > 65535) {
-            errorPos = t.index;
-            throw parseFailure("Overlong token");
-        }
-        *code += ' ';
-        // Lines past 65535 keep their low 16 bits.
-        info->push_back({static_cast<uint16_t>(length), static_cast<uint16_t>(t.line)});
+// Frees the text and the window; the scripts keep `code` and `tokenInfo`.
+void caosCompiler::endReading() {
+    lexer.reset();
+    source = std::string();
+    window = std::vector<windowSlot>();
+    code.reset();
+    tokenInfo.reset();
+}
+
+// Every script of the text shares one copy of the rebuilt source and its token table. A
+// successful parse has read every token, so both are complete.
+void caosCompiler::attachSourceText() {
+    if (overlongToken >= 0) {
+        errorPos = overlongToken;
+        throw parseFailure("Overlong token");
     }
     auto attach = [&](script& s) {
         s.code = code;
-        s.tokenInfo = info;
+        s.tokenInfo = tokenInfo;
         s.link();
     };
     attach(*installer);
@@ -226,11 +241,19 @@ void caosCompiler::buildSourceText(size_t sourceSize) {
 // context around it (five before and five after where the text allows).
 void caosCompiler::completeFailure(parseFailure& e) const {
     e.filename = filename;
-    int n = tokens ? static_cast<int>(tokens->size()) : 0;
     int f = errorPos;
-    if (n == 0 || f < 0 || f >= n)
+    if (f < 0)
         return;
-    e.lineno = (*tokens)[static_cast<size_t>(f)].line;
+    // The excerpt reaches at most 15 tokens back and 9 forward, and the end of the text only
+    // moves it when the text has no more than f + 11 tokens; so the tokens from f - 15 to
+    // f + 11 are all it needs, and n below is either the exact count or a count just as good.
+    int first = std::max(0, f - 15);
+    std::vector<token> near = readTokensAgain(first, f + 12);
+    int n = first + static_cast<int>(near.size());
+    if (f >= n)
+        return;
+    auto at = [&](int i) -> const token& { return near[static_cast<size_t>(i - first)]; };
+    e.lineno = at(f).line;
     int before = std::min(f, 5);
     int after = f < 5 ? 10 - f : 5;
     if (f + after + 1 >= n) {
@@ -243,7 +266,7 @@ void caosCompiler::completeFailure(parseFailure& e) const {
     if (leading)
         context->push_back(ellipsis());
     for (int i = f - before; i < f + after; i++)
-        context->push_back((*tokens)[static_cast<size_t>(i)]);
+        context->push_back(at(i));
     if (f + after + 1 < n)
         context->push_back(ellipsis());
     e.context = std::move(context);
@@ -270,30 +293,96 @@ void caosCompiler::installAsEventScript(int family, int genus, int species, int 
 // Token access
 
 token* caosCompiler::getToken(int expectedType) {
-    std::vector<token>& list = *tokens;
-    while (static_cast<size_t>(cursor) < list.size() && list[static_cast<size_t>(cursor)].type == TOK_COMMENT)
+    token* t;
+    while ((t = tokenAt(cursor)) && t->type == TOK_COMMENT)
         cursor++;
-    if (static_cast<size_t>(cursor) >= list.size())
+    if (!t)
         return nullptr;
-    token& t = list[static_cast<size_t>(cursor)];
     errorPos = cursor;
-    if (expectedType != 0 && logicalType(t) != expectedType)
-        throw parseFailure(std::string("Unexpected ") + t.typeName());
+    if (expectedType != 0 && logicalType(*t) != expectedType)
+        throw parseFailure(std::string("Unexpected ") + t->typeName());
     cursor++;
-    return &t;
+    return t;
 }
 
 token* caosCompiler::peekToken() {
-    std::vector<token>& list = *tokens;
-    size_t i = static_cast<size_t>(cursor);
-    while (i < list.size() && list[i].type == TOK_COMMENT)
+    int i = cursor;
+    token* t;
+    while ((t = tokenAt(i)) && t->type == TOK_COMMENT)
         i++;
-    return i < list.size() ? &list[i] : nullptr;
+    return t;
 }
 
 void caosCompiler::putBackToken() {
     cursor--;
     errorPos = cursor - 1;
+}
+
+// Token `index`, reading from the lexer up to it; null past the eoi. `index` is never
+// before the window: the parser only looks back at the token before the cursor.
+token* caosCompiler::tokenAt(int index) {
+    while (index >= lexedEnd) {
+        if (lexedAll)
+            return nullptr;
+        readToken();
+    }
+    return &window[static_cast<size_t>(index) & (window.size() - 1)].t;
+}
+
+void caosCompiler::readToken() {
+    windowStart = std::max(windowStart, cursor - 1);
+    if (static_cast<size_t>(lexedEnd - windowStart) == window.size())
+        growWindow(); // a long look-ahead over comments
+    windowSlot& slot = window[static_cast<size_t>(lexedEnd) & (window.size() - 1)];
+    lexer->next(slot.t);
+    slot.codeAt = code->size();
+    slot.t.appendFormat(*code);
+    size_t length = code->size() - slot.codeAt;
+    if (length > 65535 && overlongToken < 0)
+        overlongToken = slot.t.index;
+    *code += ' ';
+    // Lines past 65535 keep their low 16 bits.
+    tokenInfo->push_back({static_cast<uint16_t>(length), static_cast<uint16_t>(slot.t.line)});
+    lexedAll = slot.t.type == TOK_EOI;
+    lexedEnd++;
+}
+
+void caosCompiler::growWindow() {
+    std::vector<windowSlot> larger(window.size() * 2);
+    for (int i = windowStart; i < lexedEnd; i++) {
+        larger[static_cast<size_t>(i) & (larger.size() - 1)] =
+            std::move(window[static_cast<size_t>(i) & (window.size() - 1)]);
+    }
+    window = std::move(larger);
+}
+
+// An ELIF outside a DOIF block opens one: the token is read again as DOIF, and the source
+// text shows it so.
+void caosCompiler::readAsDoif(token& elif) {
+    elif.text = "doif";
+    code->replace(window[static_cast<size_t>(elif.index) & (window.size() - 1)].codeAt, 4, "doif");
+    elifsAsDoif.push_back(elif.index);
+}
+
+token caosCompiler::copyOfToken(int index) const {
+    if (index >= windowStart && index < lexedEnd)
+        return window[static_cast<size_t>(index) & (window.size() - 1)].t;
+    std::vector<token> found = readTokensAgain(index, index + 1);
+    return found.empty() ? token() : found.front();
+}
+
+std::vector<token> caosCompiler::readTokensAgain(int from, int to) const {
+    std::vector<token> found;
+    caosLexer again(source, c1c2);
+    token t;
+    while (again.next(t) && t.index < to) {
+        if (t.index < from)
+            continue;
+        if (std::find(elifsAsDoif.begin(), elifsAsDoif.end(), t.index) != elifsAsDoif.end())
+            t.text = "doif";
+        found.push_back(t);
+    }
+    return found;
 }
 
 // 1 word, 2 byte string, 3 constant, 0 the end.
@@ -336,7 +425,7 @@ std::string caosCompiler::openBlockNote(const blockRecord& block) const {
     case stReps: closer = "REPE"; break;
     default: break;
     }
-    const token& opener = (*tokens)[static_cast<size_t>(block.beganAt)];
+    token opener = copyOfToken(block.beganAt);
     return fmt::format("The {} at line {} has no {}.", upperCase(opener.text), opener.line, closer);
 }
 
@@ -371,19 +460,19 @@ caosCompiler::blockEnd caosCompiler::parseLoop(parseState state, blockRecord* bl
                 throw parseFailure("Unexpected RSCR");
             if (!removal)
                 removal = std::make_shared<script>(dialect, filename);
-            current = removal;
+            switchScript(removal);
             state = stRemoval;
             break;
         case fourcc("iscr"):
             if (state > stRemoval)
                 throw parseFailure("Unexpected ISCR");
-            current = installer;
+            switchScript(installer);
             state = stInstaller;
             break;
         case fourcc("endm"):
             emitOp(CAOS_OP_STOP, 0);
             if (state <= stRemoval) {
-                current = installer;
+                switchScript(installer);
                 state = stInstaller;
                 break;
             }
@@ -398,8 +487,7 @@ caosCompiler::blockEnd caosCompiler::parseLoop(parseState state, blockRecord* bl
                 parseElif(*block);
                 break;
             }
-            // Outside a DOIF block an ELIF opens one.
-            t->text = "doif";
+            readAsDoif(*t);
             putBackToken();
             break;
         case fourcc("else"):
@@ -443,10 +531,11 @@ caosCompiler::blockEnd caosCompiler::parseLoop(parseState state, blockRecord* bl
         case fourcc("gsub"): parseGsub(); break;
         case fourcc("ssfc"): parseSsfc(t->index); break;
         case fourcc("dbg:"): {
-            token* next = peekToken();
+            const token* next = peekToken();
             if (next && next->type == TOK_WORD && (next->text == "asrt" || next->text == "asrf")) {
+                bool assertTrue = next->text == "asrt";
                 getToken();
-                parseAssert(next->text == "asrt");
+                parseAssert(assertTrue);
                 break;
             }
             putBackToken();
@@ -470,9 +559,22 @@ void caosCompiler::parseScrp() {
             throw parseFailure("Expected integer constant");
         value = v.getInt();
     }
-    current = std::make_shared<script>(dialect, filename, classifier[0], classifier[1], classifier[2],
-                                       classifier[3]);
+    switchScript(std::make_shared<script>(dialect, filename, classifier[0], classifier[1], classifier[2],
+                                          classifier[3]));
     scripts.push_back(current);
+}
+
+// An event script is complete once the compiler leaves it, so its ops move into a vector
+// of their exact size, with room for the STOP that linking appends: a text of many
+// scripts then does not keep every script's growth slack, and the next script reuses it.
+void caosCompiler::switchScript(std::shared_ptr<script> next) {
+    if (current != installer && current != removal) {
+        std::vector<caosOp> exact;
+        exact.reserve(current->ops.size() + 1);
+        exact.assign(current->ops.begin(), current->ops.end());
+        current->ops.swap(exact);
+    }
+    current = std::move(next);
 }
 
 // doif := DOIF condition statements { ELIF condition statements } [ ELSE statements ] ENDI
@@ -551,9 +653,8 @@ void caosCompiler::parseReps(int beganAt) {
     if (parseLoop(stReps, &block) == endedByEndm) {
         // Without REPE the counter test is never emitted and the JMP above would go nowhere.
         errorPos = cursor;
-        const token& opener = (*tokens)[static_cast<size_t>(beganAt)];
-        throw parseFailure(
-            fmt::format("Expected REPE before ENDM: the REPS at line {} is still open", opener.line));
+        throw parseFailure(fmt::format("Expected REPE before ENDM: the REPS at line {} is still open",
+                                       copyOfToken(beganAt).line));
     }
 }
 
@@ -694,11 +795,13 @@ CAOSExpression caosCompiler::readExpr(int kind) {
 }
 
 // call := word [ word ... ] arguments
+// Reading the arguments moves the window on, so only the word's index is used after that.
 CAOSExpression caosCompiler::readCall(const token& word, int kind) {
     const std::string& w = word.text;
+    const int at = word.index;
     CAOSCmd call{nullptr, {}};
     auto require = [&](const char* key) {
-        errorPos = word.index;
+        errorPos = at;
         const cmdinfo* entry = dialect->find(key);
         if (!entry)
             throw parseFailure(std::string("Command not found: ") + key);
@@ -714,8 +817,8 @@ CAOSExpression caosCompiler::readCall(const token& word, int kind) {
         int number = isDigit(w[2]) ? (w[2] - '0') * 10 + (w[3] - '0') : w[3] - '0';
         if (w[0] == 'v')
             number = current->mapVA(number);
-        call.arguments.push_back(CAOSExpression{caosVar(number), word.index});
-        return CAOSExpression{std::move(call), word.index + 1};
+        call.arguments.push_back(CAOSExpression{caosVar(number), at});
+        return CAOSExpression{std::move(call), at + 1};
     } else {
         call.entry = readCommand(word, kind == CI_COMMAND ? "cmd " : "expr ", true);
     }
@@ -723,7 +826,7 @@ CAOSExpression caosCompiler::readCall(const token& word, int kind) {
     call.arguments.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; i++)
         call.arguments.push_back(readExpr(call.entry->argTypes[i]));
-    return CAOSExpression{std::move(call), word.index + 1};
+    return CAOSExpression{std::move(call), at + 1};
 }
 
 // name := word { word }   (the longest name the table knows, found one word at a time)
@@ -852,8 +955,7 @@ void CAOSExpression::save(caosCompiler& c) const {
         return;
     }
     // A literal cannot be stored into; accepting it would leave the handed-back value on the stack.
-    throw parseFailure("RValue " + (*c.tokens)[static_cast<size_t>(trace - 1)].format() +
-                       " used where LValue expected");
+    throw parseFailure("RValue " + c.copyOfToken(trace - 1).format() + " used where LValue expected");
 }
 
 int CAOSExpression::cost() const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -129,8 +130,30 @@ private:
         int tokenIndex;
     };
 
+    /// A token read from the lexer and where its canonical text begins in `code`.
+    struct windowSlot {
+        token t;
+        size_t codeAt = 0;
+    };
+
     std::shared_ptr<script> current;
-    std::shared_ptr<std::vector<token>> tokens;
+
+    // The tokens are read from the lexer only as far as the parser looks, and only the one
+    // before the cursor and those after it are kept, so a long text needs no token list.
+    // Every token's canonical text and location go into `code` and `tokenInfo` as it is
+    // read. The few error reports that need an older token read the text again.
+    std::string source; // the text being compiled, while parse runs
+    bool c1c2 = false;
+    std::optional<caosLexer> lexer;
+    std::vector<windowSlot> window; // token i is in window[i & (size - 1)]; the size is a power of two
+    int windowStart = 0;            // the first token still in the window
+    int lexedEnd = 0;               // one past the last token read
+    bool lexedAll = false;          // the eoi has been read
+    std::shared_ptr<std::string> code;
+    std::shared_ptr<std::vector<tokenLocation>> tokenInfo;
+    int overlongToken = -1;       // the first token whose canonical text is too long for tokenInfo
+    std::vector<int> elifsAsDoif; // ELIF tokens read again as DOIF, which the source text shows
+
     int cursor = 0;
     int errorPos = 0;
     int traceIndex = 0;
@@ -138,16 +161,27 @@ private:
     int nesting = 0; // nested statement loops and expressions being read
     std::vector<pendingGsub> pendingGsubs;
 
-    // Token access; all of them skip comments.
+    // Token access; all of them skip comments. A token pointer is good only until the next
+    // token access: reading a token the lexer has not given yet may reuse or move its slot.
     token* getToken(int expectedType = 0);
     token* peekToken();
     void putBackToken();
+    token* tokenAt(int index);
+    void readToken();
+    void growWindow();
+    void readAsDoif(token& elif);
+    /// Any token of the text, also one the window no longer holds (for error reports).
+    token copyOfToken(int index) const;
+    /// The tokens with indices from `from` up to `to`, fewer where the text ends first.
+    std::vector<token> readTokensAgain(int from, int to) const;
+    void endReading();
     int logicalType(const token& t) const;
     caosVar tokenValue(const token& t) const;
 
     // Statements and control flow.
     blockEnd parseLoop(parseState state, blockRecord* block);
     void parseScrp();
+    void switchScript(std::shared_ptr<script> next);
     void parseDoif(int beganAt);
     void parseElif(blockRecord& block);
     void parseElse(blockRecord& block);
@@ -178,5 +212,5 @@ private:
 
     std::string openBlockNote(const blockRecord& block) const;
     void completeFailure(parseFailure& e) const;
-    void buildSourceText(size_t sourceSize);
+    void attachSourceText();
 };

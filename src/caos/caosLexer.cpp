@@ -1,7 +1,6 @@
 // The CAOS lexer: one forward pass over the text, one switch on the byte class.
 #include "caos/caosLexer.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -109,66 +108,26 @@ float readFloat(const char* s, const char* end) {
     return negative ? -value : value;
 }
 
-class caosLexer {
-public:
-    caosLexer(const std::string& text, bool c1c2)
-        : p(text.c_str()), end(text.c_str() + text.size()), c1c2(c1c2) {
-        // A rough guess (one token per five bytes) saves most reallocations; huge texts
-        // grow the list as they go rather than reserving it all at once.
-        tokens.reserve(std::min<size_t>(text.size() / 5 + 2, 1 << 22));
-    }
+// True when the run of digits and symbols at `q` ends in a letter or underscore, which
+// makes the whole run part of a word.
+bool runEndsInLetter(const char* q) {
+    while (has(*q, NUMBER | SYMBOL))
+        q++;
+    return has(*q, ALPHA);
+}
 
-    std::vector<token> run();
+} // namespace
 
-private:
-    // `p` always points into the text or at its terminating NUL, and every look-ahead stops
-    // at the first NUL, so no read passes the end.
-    const char* p;
-    const char* end;
-    bool c1c2;
-    int line = 1;
-    bool stopped = false;
-    std::vector<token> tokens;
-    std::string buffer; // string contents, reused
+caosLexer::caosLexer(const std::string& text, bool c1c2)
+    : p(text.c_str()), end(text.c_str() + text.size()), c1c2(c1c2) {}
 
-    token& push(tokenType type) {
-        token& t = tokens.emplace_back();
-        t.type = type;
-        t.line = line;
-        return t;
-    }
-    void pushWord(const char* text, int length) {
-        push(TOK_WORD).text.assign(text, static_cast<size_t>(length));
-        p += length;
-    }
-    void fail() {
-        push(TOK_ERROR);
-        stopped = true;
-    }
-
-    // True when the run of digits and symbols at `q` ends in a letter or underscore,
-    // which makes the whole run part of a word.
-    static bool runEndsInLetter(const char* q) {
-        while (has(*q, NUMBER | SYMBOL))
-            q++;
-        return has(*q, ALPHA);
-    }
-
-    void word(const char* start);
-    void number(const char* start, const char* digits);
-    void signedNumber(const char* start);
-    void symbolWord(const char* start);
-    void floatNumber(const char* start, const char* dot);
-    void binary(const char* start);
-    void character(const char* start);
-    void string(const char* start);
-    void bracketString(const char* start);
-    void byteString(const char* start);
-    void comment(const char* start);
-};
-
-std::vector<token> caosLexer::run() {
-    while (!stopped) {
+// Every case below pushes one token, skips a blank or a line end, or stops at the end.
+bool caosLexer::next(token& t) {
+    if (finished)
+        return false;
+    out = &t;
+    int32_t before = count;
+    while (count == before && !stopped) {
         const char* start = p;
         switch (tables.cls[static_cast<unsigned char>(*p)]) {
         case CC_END: stopped = true; break;
@@ -245,10 +204,31 @@ std::vector<token> caosLexer::run() {
         case CC_ERROR: fail(); break;
         }
     }
-    push(TOK_EOI);
-    for (size_t i = 0; i < tokens.size(); i++)
-        tokens[i].index = static_cast<int32_t>(i);
-    return std::move(tokens);
+    if (count == before) {
+        push(TOK_EOI);
+        finished = true;
+    }
+    return true;
+}
+
+token& caosLexer::push(tokenType type) {
+    token& t = *out;
+    t.type = type;
+    t.index = count++;
+    t.line = line;
+    t.intValue = 0;
+    t.text.clear();
+    return t;
+}
+
+void caosLexer::pushWord(const char* text, int length) {
+    push(TOK_WORD).text.assign(text, static_cast<size_t>(length));
+    p += length;
+}
+
+void caosLexer::fail() {
+    push(TOK_ERROR);
+    stopped = true;
 }
 
 void caosLexer::word(const char* start) {
@@ -352,7 +332,7 @@ void caosLexer::string(const char* start) {
         }
         q++;
     }
-    push(TOK_STRING).text = buffer;
+    push(TOK_STRING).text.swap(buffer);
     p = q + 1;
 }
 
@@ -389,7 +369,7 @@ void caosLexer::byteString(const char* start) {
             return fail();
         }
     }
-    push(TOK_BYTESTR).text = buffer;
+    push(TOK_BYTESTR).text.swap(buffer);
     p = q + 1;
 }
 
@@ -401,10 +381,13 @@ void caosLexer::comment(const char* start) {
     p = e;
 }
 
-} // namespace
-
 std::vector<token> tokenizeCaos(const std::string& text, bool c1c2) {
-    return caosLexer(text, c1c2).run();
+    std::vector<token> tokens;
+    caosLexer lexer(text, c1c2);
+    token t;
+    while (lexer.next(t))
+        tokens.push_back(t);
+    return tokens;
 }
 
 const char* token::typeName() const {
@@ -422,7 +405,8 @@ void token::appendFormat(std::string& out) const {
     case TOK_BYTESTR:
         out += "[ ";
         for (unsigned char b : text) {
-            fmt::format_to(std::back_inserter(out), "{}", b);
+            fmt::format_int digits(b);
+            out.append(digits.data(), digits.size());
             out += ' ';
         }
         out += ']';
@@ -439,7 +423,11 @@ void token::appendFormat(std::string& out) const {
         break;
     case TOK_CHAR:
     case TOK_BINARY:
-    case TOK_INT: fmt::format_to(std::back_inserter(out), "{}", intValue); break;
+    case TOK_INT: {
+        fmt::format_int digits(intValue);
+        out.append(digits.data(), digits.size());
+        break;
+    }
     case TOK_FLOAT: fmt::format_to(std::back_inserter(out), "{:f}", floatValue); break;
     case TOK_EOI: out += "<EOI>"; break;
     case TOK_ERROR: out += "<ERROR>"; break;

@@ -58,7 +58,7 @@ public:
     /// The table must be sorted by key in byte order and end with an all-zero record.
     Dialect(const cmdinfo* table, std::string name);
 
-    /// Binary search by exact key (keys are lower case); null when absent.
+    /// The entry with exactly this key (keys are lower case); null when absent.
     const cmdinfo* find(std::string_view key) const;
     int cmdIndex(const cmdinfo* entry) const { return static_cast<int>(entry - cmds); }
     const cmdinfo& entry(int index) const { return cmds[index]; }
@@ -73,6 +73,9 @@ private:
     int cmdcount;
     std::string dialectName;
     std::vector<cmdRoute> cmdroutes;
+    // A hash index of the keys, for `find`: open addressing over table indices, -1 in an
+    // empty slot; the size is a power of two and at least twice the entry count.
+    std::vector<int32_t> slots;
 };
 
 /// The dialect "c1", "c2", "c3", "cv" or "sm" (exact, lower case); null for any other name.

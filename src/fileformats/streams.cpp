@@ -154,8 +154,27 @@ bool fileReadBuffer::read(const std::string& filename) {
     return length > 0;
 }
 
+// A stream that can seek says how much is left, and that much is read in one piece: a
+// large text then takes one allocation instead of a doubling string filled byte by byte.
+// Whatever a stream holds beyond what it said is still read, byte by byte.
 std::string readWholeStream(std::istream& in) {
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string out;
+    std::streambuf* buf = in.rdbuf();
+    if (!buf)
+        return out;
+    const std::streambuf::pos_type failed(std::streambuf::off_type(-1));
+    std::streambuf::pos_type here = buf->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+    if (here != failed) {
+        std::streambuf::pos_type end = buf->pubseekoff(0, std::ios_base::end, std::ios_base::in);
+        buf->pubseekpos(here, std::ios_base::in);
+        if (end != failed && end > here) {
+            out.resize(static_cast<size_t>(end - here));
+            std::streamsize got = buf->sgetn(out.data(), static_cast<std::streamsize>(out.size()));
+            out.resize(static_cast<size_t>(std::max<std::streamsize>(got, 0)));
+        }
+    }
+    out.append(std::istreambuf_iterator<char>(buf), std::istreambuf_iterator<char>());
+    return out;
 }
 
 std::string readWholeFile(const std::filesystem::path& path) {

@@ -6,6 +6,7 @@
 #include "caos/dialect.h"
 #include "caos/languageTest.h"
 #include "engine/Engine.h"
+#include "support/errors.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -371,6 +372,69 @@ TEST(CompilerReport, CrLfLineNumbers) {
         FAIL();
     } catch (parseFailure& e) {
         EXPECT_EQ(e.lineno, 4);
+    }
+}
+
+// The compiler keeps only the tokens near its cursor: a report about a token it has long
+// passed, and an ELIF it read again as DOIF, must read as for a short text.
+TEST(CompilerReport, TokensFarBehindTheCursor) {
+    std::string text = "doif 1 = 1\n";
+    for (int i = 0; i < 30; i++)
+        text += "outv 1\n";
+    EXPECT_EQ(failureReport(text), "Parse error at line 32 in file test.cos: Unexpected end of input near:\n"
+                                   "... outv 1 outv 1 outv 1 outv 1 outv 1 \n"
+                                   "The DOIF at line 1 has no ENDI.\n");
+
+    text = "scrp 1 2 3 4\nreps 3\n";
+    for (int i = 0; i < 30; i++)
+        text += "outv 1\n";
+    EXPECT_EQ(errorOf<parseFailure>([&] { compile(text + "endm"); }),
+              "Expected REPE before ENDM: the REPS at line 2 is still open");
+
+    EXPECT_EQ(failureReport("outv 1 elif 1 = 1 blah endi"),
+              "Parse error at line 1 in file test.cos: Command not found: cmd blah near:\n"
+              "outv 1 doif 1 eq 1 blah endi \n"
+              "                   ^^^^\n");
+    EXPECT_EQ(*compile("elif 1 = 1 endi")->installer->code, "doif 1 eq 1 endi <EOI> ");
+}
+
+// Looking ahead for AND or OR, or for the word after DBG:, skips any number of comments.
+TEST(Compiler, LookAheadOverLongRunsOfComments) {
+    std::string comments, canonical;
+    for (int i = 0; i < 40; i++) {
+        comments += "* note " + std::to_string(i) + "\n";
+        canonical += "* note " + std::to_string(i) + " ";
+    }
+    std::string text = "doif 1 = 1\n" + comments + "and 2 = 2 outv 1 endi dbg:\n" + comments + "asrt 1 = 1";
+    auto commented = compile(text);
+    const script& s = *commented->installer;
+    EXPECT_EQ(listing(s), listing(*compile("doif 1 = 1 and 2 = 2 outv 1 endi dbg: asrt 1 = 1")->installer));
+    EXPECT_EQ(*s.code,
+              "doif 1 eq 1 " + canonical + "and 2 eq 2 outv 1 endi dbg: " + canonical + "asrt 1 eq 1 <EOI> ");
+
+    // The source text and token table agree, token by token, with the lexer's list, which
+    // trace indexes count in.
+    std::vector<token> tokens = tokenizeCaos(text, false);
+    ASSERT_EQ(s.tokenInfo->size(), tokens.size());
+    size_t offset = 0;
+    for (size_t i = 0; i < tokens.size(); i++) {
+        EXPECT_EQ(s.code->substr(offset, (*s.tokenInfo)[i].length), tokens[i].format()) << i;
+        EXPECT_EQ((*s.tokenInfo)[i].line, tokens[i].line) << i;
+        offset += (*s.tokenInfo)[i].length + 1u;
+    }
+}
+
+TEST(Compiler, OverlongTokenComesAfterEveryOtherFailure) {
+    std::string overlong = "outs \"" + std::string(65534, 'x') + "\"";
+    EXPECT_EQ(errorOf<parseFailure>([&] { compile(overlong + " blah"); }), "Command not found: cmd blah");
+    EXPECT_EQ(errorOf<parseFailure>([&] { compile(overlong + " gsub a"); }),
+              "No SUBR defines the label a in this script");
+    try {
+        compile("outv 1\n" + overlong + "\n" + overlong);
+        FAIL();
+    } catch (parseFailure& e) {
+        EXPECT_STREQ(e.what(), "Overlong token");
+        EXPECT_EQ(e.lineno, 2);
     }
 }
 

@@ -153,6 +153,28 @@ TEST(Lexer, StringEscapesAndCanonicalText) {
     EXPECT_EQ(t.format(), "\"x\\y\\\"\"");
 }
 
+TEST(Lexer, ReadsOneTokenAtATimeIntoTheSameToken) {
+    std::string text = "\"a string longer than a short one\" 5 [1 2]\nx";
+    caosLexer lexer(text, false);
+    token t;
+    std::vector<std::string> seen;
+    while (lexer.next(t)) {
+        seen.push_back(std::to_string(t.index) + " " + t.typeName() + " line " + std::to_string(t.line) +
+                       " value " + std::to_string(t.intValue) + " text '" + t.text + "'");
+    }
+    EXPECT_EQ(seen, std::vector<std::string>({
+                        "0 string line 1 value 0 text 'a string longer than a short one'",
+                        "1 integer line 1 value 5 text ''",
+                        "2 bytestr line 1 value 0 text '\x01\x02'",
+                        "3 word line 2 value 0 text 'x'",
+                        "4 eoi line 2 value 0 text ''",
+                    }));
+    // Past the eoi nothing more is read and the token stays as it was.
+    EXPECT_FALSE(lexer.next(t));
+    EXPECT_EQ(t.type, TOK_EOI);
+    EXPECT_EQ(t.index, 4);
+}
+
 TEST(Lexer, TypeNames) {
     const char* names[] = {"word",    "bytestr", "string",  "char", "binary",
                            "integer", "float",   "comment", "eoi",  "lexer error"};

@@ -15,6 +15,17 @@ namespace fs = std::filesystem;
 namespace {
 const unsigned char nine[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'};
 
+// Hands out its bytes through the get area and cannot seek, like a pipe.
+class unseekableBuf : public std::streambuf {
+public:
+    explicit unseekableBuf(std::string bytes) : bytes(std::move(bytes)) {
+        setg(this->bytes.data(), this->bytes.data(), this->bytes.data() + this->bytes.size());
+    }
+
+private:
+    std::string bytes;
+};
+
 struct TempFile {
     fs::path path;
     explicit TempFile(const std::string& contents) {
@@ -101,6 +112,24 @@ TEST(ReadWhole, FileAndStreamKeepEveryByte) {
     spanstream s(nine, sizeof nine);
     s.get();
     EXPECT_EQ(readWholeStream(s), "bcdefghi");
+}
+
+TEST(ReadWhole, StreamsThatCannotSeekOrStandPastTheEnd) {
+    std::string contents(70000, 'x');
+    contents[0] = '\0';
+    contents.back() = 'y';
+    unseekableBuf pipe(contents);
+    std::istream piped(&pipe);
+    piped.get();
+    EXPECT_EQ(readWholeStream(piped), contents.substr(1));
+    EXPECT_EQ(readWholeStream(piped), "");
+
+    spanstream s(nine, sizeof nine);
+    s.seekg(20, std::ios::beg);
+    EXPECT_EQ(readWholeStream(s), "");
+    s.seekg(7, std::ios::beg);
+    EXPECT_EQ(readWholeStream(s), "hi");
+    EXPECT_EQ(readWholeStream(s), "");
 }
 
 TEST(ByteReader, ReadsLittleEndianFields) {
