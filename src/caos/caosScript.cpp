@@ -78,7 +78,6 @@ void script::link() {
             op.setArgument(relocations.at(static_cast<size_t>(-op.argument())));
     }
     relocations.clear();
-    fused = fuseOps(*this);
     linked = true;
 }
 

@@ -38,9 +38,6 @@ public:
     std::array<uint8_t, 100> varRemap;
     uint8_t nextVar = 0;
     std::vector<caosOp> ops; // ops[0] is always a NOP
-    /// What the machine runs of a linked script: one entry per op (fusedOps.h); empty before
-    /// linking.
-    std::vector<fusedOp> fused;
     std::vector<caosVar> consts;
     std::vector<bytestring> bytestrs;
     /// Every token's canonical text followed by one blank; shared by all scripts of one source.
@@ -59,6 +56,13 @@ public:
     const caosVar& getConstant(int index) const;
     const bytestring& getBytestr(int index) const;
     int opCount() const { return static_cast<int>(ops.size()); }
+    /// What the machine runs of a linked script: one entry per op (fusedOps.h). Built the first
+    /// time it is asked for, as most of the scripts a game installs seldom or never run.
+    const std::vector<fusedOp>& fusedForm() const {
+        if (fused.size() != ops.size())
+            fused = fuseOps(*this);
+        return fused;
+    }
 
     int newRelocation();
     /// Points relocation `id` at the op emitted next.
@@ -70,11 +74,13 @@ public:
     /// The variable slot of VAn, handed out densely in order of first use.
     int mapVA(int n);
 
-    /// Appends STOP, resolves every relocation, patches the jumps and builds the fused form.
+    /// Appends STOP, resolves every relocation and patches the jumps.
     void link();
     /// "Relocations:", the entries, "Code:", then one line per op.
     std::string dump() const;
 
 private:
     void init();
+
+    mutable std::vector<fusedOp> fused;
 };

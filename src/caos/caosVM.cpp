@@ -466,7 +466,7 @@ int32_t caosVM::execRareOp(const script& s, int opcode, int32_t argument, int32_
 template <caosVM::runKind kind, bool careful>
 [[gnu::noinline]] caosVM::runEnd caosVM::runLoop(const script& s) {
     const caosOp* const ops = s.ops.data();
-    const fusedOp* const fused = s.fused.data();
+    const fusedOp* const fused = careful ? nullptr : s.fusedForm().data();
     const uint32_t opCount = static_cast<uint32_t>(s.ops.size());
     // A machine with a dispatch of its own calls every handler through it.
     const cmdRoute* const routes = s.dialect && !dispatcher ? s.dialect->routes() : nullptr;
@@ -824,7 +824,7 @@ caosVM::runEnd caosVM::run() {
     const script& s = *currentscript;
     // The fused form serves runs of many ops through the real dispatch; a single step runs one
     // stored op.
-    bool fast = kind != runKind::once && trace <= 0 && !dispatcher && s.fused.size() == s.ops.size() &&
+    bool fast = kind != runKind::once && trace <= 0 && !dispatcher && s.linked &&
                 static_cast<uint32_t>(nip) < s.ops.size() && s.ops.back().opcode() == CAOS_OP_STOP;
     return fast ? run<kind, false>() : run<kind, true>();
 }
