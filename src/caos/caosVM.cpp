@@ -123,7 +123,7 @@ bool caosVM::isBlocking() {
 }
 
 void caosVM::startBlocking(std::unique_ptr<blockCond> condition) {
-    if (!owner.lock())
+    if (owner.isNull())
         throw creaturesException("trying to block in a non-blockable script");
     inst = false;
     if (blocking)

@@ -235,6 +235,8 @@ public:
     void tickSpeech();
 
 protected:
+    // References read it in place.
+    friend class AgentRef;
     bool dying = false;
 
     /// Counts one level of `tickDepth` for as long as it lives.
