@@ -65,8 +65,7 @@ void caosVM::growStack(std::vector<StackItem>& stack) {
 void caosVM::stop() {
     lock = false;
     currentscript.reset();
-    for (caosVar& v : var)
-        v.setInt(0);
+    var.clear();
 }
 
 void caosVM::resetCore() {
@@ -86,8 +85,7 @@ void caosVM::resetCore() {
     part = 0;
     _p_[0].setInt(0);
     _p_[1].setInt(0);
-    for (caosVar& v : var)
-        v.setInt(0);
+    var.clear();
     camera.reset();
     trace = 0;
     nip = cip = runops = 0;

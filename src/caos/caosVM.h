@@ -18,6 +18,7 @@
 #include "caos/caosException.h"
 #include "caos/caosScript.h"
 #include "caos/caosVar.h"
+#include "caos/scriptVariables.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -85,8 +86,8 @@ public:
     /// (FILE OOPE) or a stream lent by whoever runs the machine, which is never freed here.
     std::ostream* outputstream;
 
-    caosVar var[100]; // VA00..VA99, indexed by the script's slot for each number
-    caosVar _p_[2];   // _P1_, _P2_
+    scriptVariables var; // VA00..VA99, indexed by the script's slot for each number
+    caosVar _p_[2];      // _P1_, _P2_
     AgentRef targ;
     AgentRef owner;
     AgentRef _it_;
