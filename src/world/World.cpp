@@ -118,20 +118,23 @@ void World::tickAgents() {
 }
 
 void World::dispatchEvents() {
-    // Entries queued while the queue is walked are appended behind and run in this pass.
-    for (auto it = scriptEventQueue.begin(); it != scriptEventQueue.end(); ++it) {
-        std::shared_ptr<Agent> target = it->target.lock();
+    // Entries queued while the queue is walked are appended behind and run in this pass. They
+    // may move the entries, so each is found by its index and read before its script runs.
+    for (size_t i = 0; i < scriptEventQueue.size(); i++) {
+        const QueuedScript& entry = scriptEventQueue[i];
+        const uint16_t event = entry.event;
+        std::shared_ptr<Agent> target = entry.target.lock();
         if (!target)
             continue;
         // The old games drop a collision that arrives while a script runs.
-        if (engine.version < 3 && it->event == 6 && target->vm && target->vm->currentscript)
+        if (engine.version < 3 && event == 6 && target->vm && target->vm->currentscript)
             continue;
-        caosVar p1 = it->p1, p2 = it->p2;
-        std::shared_ptr<Agent> from = it->from.lock();
+        caosVar p1 = entry.p1, p2 = entry.p2;
+        std::shared_ptr<Agent> from = entry.from.lock();
         try {
-            target->fireScript(it->event, from.get(), std::move(p1), std::move(p2));
+            target->fireScript(event, from.get(), std::move(p1), std::move(p2));
         } catch (std::exception& e) {
-            std::cerr << "world tick: event " << it->event << " on " << target->identify()
+            std::cerr << "world tick: event " << event << " on " << target->identify()
                       << " failed due to exception " << errorText(e) << std::endl;
         }
     }
