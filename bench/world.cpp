@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -124,7 +125,15 @@ void World_TimerScripts(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(agentCount),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(World_TimerScripts)->ArgName("inst")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// With --benchmark_repetitions the best run is reported too: on a shared machine it is the
+// one least disturbed by other work.
+BENCHMARK(World_TimerScripts)
+    ->ArgName("inst")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 } // namespace
 
 BENCHMARK_MAIN();
