@@ -86,8 +86,7 @@ public:
     /// (FILE OOPE) or a stream lent by whoever runs the machine, which is never freed here.
     std::ostream* outputstream;
 
-    scriptVariables var; // VA00..VA99, indexed by the script's slot for each number
-    caosVar _p_[2];      // _P1_, _P2_
+    caosVar _p_[2]; // _P1_, _P2_
     AgentRef targ;
     AgentRef owner;
     AgentRef _it_;
@@ -104,6 +103,10 @@ public:
     /// A numbered dispatch of its own for `invokeCommand` to call instead of
     /// `dispatchCAOS` (tests and benchmarks use it); null for the real one.
     caosDispatcher dispatcher = nullptr;
+
+    /// VA00..VA99, indexed by the script's slot for each number. Last, because they are
+    /// large: the fields the machine reads on every op stay together before them.
+    scriptVariables var;
 
     // Life cycle.
 

@@ -39,6 +39,6 @@ public:
     const caosVar* end() const { return slots + count; }
 
 private:
+    int reached = 0; // slots from here on hold int 0; first, beside the machine's other fields
     caosVar slots[count];
-    int reached = 0; // slots from here on hold int 0
 };
