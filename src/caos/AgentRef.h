@@ -42,6 +42,10 @@ public:
     explicit operator bool() const { return alive() != nullptr; }
     Agent* operator->() const { return get(); }
 
+    /// The address the reference was last set to, whether or not the agent still exists: for
+    /// hints such as prefetching only, never to be followed.
+    const void* address() const { return agent; }
+
     bool operator==(const AgentRef& other) const { return alive() == other.alive(); }
     bool operator==(const Agent* other) const { return alive() == other; }
 

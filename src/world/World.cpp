@@ -29,6 +29,16 @@ void releaseAll(std::list<std::shared_ptr<Agent>>& agents) {
     doomed.clear();
 }
 
+// Starts loading the first cache lines of an agent whose event runs soon: the fields every
+// event reads and the low object variables lie there (see Agent), and the control block that
+// make_shared puts just before it. Only a hint, which never faults, so a stale address is
+// harmless.
+void prefetchAgent(const void* agent) {
+    const char* start = static_cast<const char*>(agent);
+    for (int offset = -64; offset < 320; offset += 64)
+        __builtin_prefetch(start + offset);
+}
+
 std::string errorText(const std::exception& e) {
     if (const auto* ours = dynamic_cast<const creaturesException*>(&e))
         return ours->describe();
@@ -119,9 +129,14 @@ void World::tickAgents() {
 
 void World::dispatchEvents() {
     // Entries queued while the queue is walked are appended behind and run in this pass. They
-    // may move the entries, so each is found by its index and read before its script runs.
+    // may move the entries, so each is found by its index and taken out before its script
+    // runs; that also lets go of its references while their agents are at hand, rather than
+    // in a second walk over all of them when the queue is cleared.
     for (size_t i = 0; i < scriptEventQueue.size(); i++) {
-        const QueuedScript& entry = scriptEventQueue[i];
+        // The next event's agent loads while this one's script runs.
+        if (i + 1 < scriptEventQueue.size())
+            prefetchAgent(scriptEventQueue[i + 1].target.address());
+        QueuedScript entry = std::move(scriptEventQueue[i]);
         const uint16_t event = entry.event;
         std::shared_ptr<Agent> target = entry.target.lock();
         if (!target)
@@ -129,7 +144,7 @@ void World::dispatchEvents() {
         // The old games drop a collision that arrives while a script runs.
         if (engine.version < 3 && event == 6 && target->vm && target->vm->currentscript)
             continue;
-        caosVar p1 = entry.p1, p2 = entry.p2;
+        caosVar p1 = std::move(entry.p1), p2 = std::move(entry.p2);
         std::shared_ptr<Agent> from = entry.from.lock();
         try {
             target->fireScript(event, from.get(), std::move(p1), std::move(p2));
