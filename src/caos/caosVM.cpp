@@ -96,10 +96,10 @@ bool caosVM::fireScript(std::shared_ptr<script> s, bool noInterrupt, Agent* send
         return false;
     if (currentscript && noInterrupt)
         return false;
-    reset();
+    reset(); // TARG is OWNR and FROM empty from here
     currentscript = std::move(s);
-    targ = owner;
-    from = caosVar(AgentRef(sender));
+    if (sender)
+        from = caosVar(AgentRef(sender));
     timeslice = 1;
     return true;
 }
