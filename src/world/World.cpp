@@ -29,13 +29,22 @@ void releaseAll(std::list<std::shared_ptr<Agent>>& agents) {
     doomed.clear();
 }
 
-// Starts loading the first cache lines of an agent whose event runs soon: the fields every
-// event reads and the low object variables lie there (see Agent), and the control block that
-// make_shared puts just before it. Only a hint, which never faults, so a stale address is
-// harmless.
+// Starts loading the first cache lines of the agent the tick deals with next: the fields every
+// tick and event reads and the low object variables lie there (see Agent), and the control
+// block that make_shared puts just before it. A world's agents do not fit in the caches, and
+// while one agent's script runs the next one's lines arrive. Only a hint, which never faults,
+// so a stale address is harmless.
 void prefetchAgent(const void* agent) {
     const char* start = static_cast<const char*>(agent);
     for (int offset = -64; offset < 320; offset += 64)
+        __builtin_prefetch(start + offset);
+}
+
+// The same for a machine about to run: its fields before the script variables (as many bytes
+// as all but those take), which every start and every op reads (see caosVM).
+void prefetchMachine(const caosVM* vm) {
+    const char* start = reinterpret_cast<const char*>(vm);
+    for (size_t offset = 0; offset < sizeof(caosVM) - sizeof(scriptVariables); offset += 64)
         __builtin_prefetch(start + offset);
 }
 
@@ -116,6 +125,12 @@ void World::tickAgents() {
         } else {
             // Held for the call, so that an agent killed during its own tick stays valid.
             std::shared_ptr<Agent> agent = *it;
+            // While this agent ticks, the next one loads, and this one's machine (the agent
+            // itself came in during the previous tick).
+            if (agent->vm)
+                prefetchMachine(agent->vm);
+            if (next != agents.end() && *next)
+                prefetchAgent(next->get());
             try {
                 agent->tick();
             } catch (std::exception& e) {
@@ -188,6 +203,9 @@ caosVM* World::takeVM(Agent* owner) {
         return new caosVM(AgentRef(owner));
     caosVM* vm = vmPool.back().release();
     vmPool.pop_back();
+    // The machine handed out next loads while this one is used.
+    if (!vmPool.empty())
+        prefetchMachine(vmPool.back().get());
     vm->owner.set(owner);
     vm->reset();
     return vm;
