@@ -25,8 +25,8 @@ const std::shared_ptr<script>* Scriptorium::find(uint32_t key, uint16_t event) c
     return found == it->second.end() ? nullptr : &found->second;
 }
 
-std::shared_ptr<script> Scriptorium::getScript(unsigned char family, unsigned char genus, uint16_t species,
-                                               uint16_t event) const {
+const std::shared_ptr<script>* Scriptorium::lookup(unsigned char family, unsigned char genus,
+                                                   uint16_t species, uint16_t event) const {
     const uint32_t keys[] = {
         classifierKey(family, genus, species),
         classifierKey(family, genus, 0),
@@ -35,7 +35,13 @@ std::shared_ptr<script> Scriptorium::getScript(unsigned char family, unsigned ch
     };
     for (uint32_t key : keys) {
         if (auto* s = find(key, event))
-            return *s;
+            return s;
     }
     return nullptr;
+}
+
+std::shared_ptr<script> Scriptorium::getScript(unsigned char family, unsigned char genus, uint16_t species,
+                                               uint16_t event) const {
+    const std::shared_ptr<script>* s = lookup(family, genus, species, event);
+    return s ? *s : nullptr;
 }

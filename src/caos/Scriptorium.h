@@ -21,6 +21,10 @@ public:
     /// (family, 0, 0), else (0, 0, 0); null when none of them has one. Never changes the store.
     std::shared_ptr<script> getScript(unsigned char family, unsigned char genus, uint16_t species,
                                       uint16_t event) const;
+    /// Whether `getScript` would find one; it copies no script pointer.
+    bool hasScript(unsigned char family, unsigned char genus, uint16_t species, uint16_t event) const {
+        return lookup(family, genus, species, event) != nullptr;
+    }
 
 private:
     // family in bits 0-7, genus in bits 8-15, species in bits 16-31
@@ -29,6 +33,9 @@ private:
                static_cast<uint32_t>(species) << 16;
     }
     const std::shared_ptr<script>* find(uint32_t key, uint16_t event) const;
+    // The script `getScript` gives, in place; null for none.
+    const std::shared_ptr<script>* lookup(unsigned char family, unsigned char genus, uint16_t species,
+                                          uint16_t event) const;
 
     // A classifier's entry exists only while it holds at least one script.
     std::map<uint32_t, std::map<uint16_t, std::shared_ptr<script>>> scripts;

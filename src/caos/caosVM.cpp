@@ -64,8 +64,7 @@ void caosVM::growStack(std::vector<StackItem>& stack) {
 void caosVM::stop() {
     lock = false;
     currentscript.reset();
-    for (caosVar& v : var)
-        v.setInt(0);
+    var.clear();
 }
 
 void caosVM::resetCore() {
@@ -85,8 +84,7 @@ void caosVM::resetCore() {
     part = 0;
     _p_[0].setInt(0);
     _p_[1].setInt(0);
-    for (caosVar& v : var)
-        v.setInt(0);
+    var.clear();
     camera.reset();
     trace = 0;
     nip = cip = runops = 0;
@@ -97,10 +95,10 @@ bool caosVM::fireScript(std::shared_ptr<script> s, bool noInterrupt, Agent* send
         return false;
     if (currentscript && noInterrupt)
         return false;
-    reset();
+    reset(); // TARG is OWNR and FROM empty from here
     currentscript = std::move(s);
-    targ = owner;
-    from = caosVar(AgentRef(sender));
+    if (sender)
+        from = caosVar(AgentRef(sender));
     timeslice = 1;
     return true;
 }
@@ -122,7 +120,7 @@ bool caosVM::isBlocking() {
 }
 
 void caosVM::startBlocking(std::unique_ptr<blockCond> condition) {
-    if (!owner.lock())
+    if (owner.isNull())
         throw creaturesException("trying to block in a non-blockable script");
     inst = false;
     if (blocking)

@@ -18,6 +18,7 @@
 #include "caos/caosException.h"
 #include "caos/caosScript.h"
 #include "caos/caosVar.h"
+#include "caos/scriptVariables.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -85,8 +86,7 @@ public:
     /// (FILE OOPE) or a stream lent by whoever runs the machine, which is never freed here.
     std::ostream* outputstream;
 
-    caosVar var[100]; // VA00..VA99, indexed by the script's slot for each number
-    caosVar _p_[2];   // _P1_, _P2_
+    caosVar _p_[2]; // _P1_, _P2_
     AgentRef targ;
     AgentRef owner;
     AgentRef _it_;
@@ -103,6 +103,10 @@ public:
     /// A numbered dispatch of its own for `invokeCommand` to call instead of
     /// `dispatchCAOS` (tests and benchmarks use it); null for the real one.
     caosDispatcher dispatcher = nullptr;
+
+    /// VA00..VA99, indexed by the script's slot for each number. Last, because they are
+    /// large: the fields the machine reads on every op stay together before them.
+    scriptVariables var;
 
     // Life cycle.
 

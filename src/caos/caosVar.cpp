@@ -152,7 +152,7 @@ bool caosVar::operator==(const caosVar& other) const {
         const caosVar* agent = hasAgent() ? this : (other.hasAgent() ? &other : nullptr);
         if (id && agent) {
             std::shared_ptr<Agent> named = world.lookupUniqueId(id->payload.i);
-            return named == agent->payload.a.lock();
+            return named.get() == agent->payload.a.alive();
         }
     }
     throw caosException("caosVar operator == couldn't compare " + dump() + "and " + other.dump());
@@ -198,30 +198,26 @@ std::string caosVar::dump() const {
     switch (kind) {
     case kInt: return fmt::format("Int {} ", payload.i);
     case kFloat: return fmt::format("Float {:f} ", payload.f);
-    case kAgent: return "Agent " + pointerText(payload.a.lock().get()) + " ";
+    case kAgent: return "Agent " + pointerText(payload.a.alive()) + " ";
     case kString: return "String \"" + payload.s + "\" ";
     case kVector: return fmt::format("Vector ({:f}, {:f})", payload.v.x, payload.v.y);
     default: return "[bad caosVar!] ";
     }
 }
 
-void AgentRef::set(Agent* agent) {
-    if (!agent || agent->isDying()) {
-        ref.reset();
+void AgentRef::set(Agent* target) {
+    if (!target || target->isDying()) {
+        clear();
         return;
     }
-    ref = agent->shared_from_this();
-}
-
-std::shared_ptr<Agent> AgentRef::lock() const {
-    std::shared_ptr<Agent> agent = ref.lock();
-    if (agent && agent->isDying())
-        return nullptr;
-    return agent;
-}
-
-Agent* AgentRef::get() const {
-    return ref.lock().get();
+    if (target == agent && !ref.expired())
+        return; // refers to it already
+    std::weak_ptr<Agent> owned = target->weak_from_this();
+    if (owned.expired())
+        throw std::bad_weak_ptr();
+    ref = std::move(owned);
+    agent = target;
+    dying = &target->dying;
 }
 
 void AgentRef::dump() const {

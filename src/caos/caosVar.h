@@ -185,6 +185,7 @@ private:
         bytestring b;
     };
     static_assert(sizeof(Vector<float>) == 8);
+    static_assert(sizeof(AgentRef) <= sizeof(std::string), "an agent reference must not make values bigger");
 
     explicit caosVar(bytestring&& b) noexcept : kind(kBytes) { new (&payload.b) bytestring(std::move(b)); }
 

@@ -11,23 +11,24 @@
 #include <memory>
 #include <source_location>
 
-// Each throws the invalid-agent error naming the operand ("targ", "owner", "agent") when
-// the reference holds no living agent.
+// Each gives the living agent the reference holds, and throws the invalid-agent error naming
+// the operand ("targ", "owner", "agent") when it holds none. The agent is not held: a handler
+// that may destroy it (by killing it, running CAOS or tearing down the world) keeps it with
+// `shared_from_this()` for as long as it uses it.
 
-inline std::shared_ptr<Agent> liveAgent(const AgentRef& agent, const char* name = "agent",
-                                        std::source_location where = std::source_location::current()) {
-    if (agent.isNull())
+inline Agent& liveAgent(const AgentRef& agent, const char* name = "agent",
+                        std::source_location where = std::source_location::current()) {
+    Agent* living = agent.alive();
+    if (!living) [[unlikely]]
         throwInvalidAgent(name, where.file_name(), static_cast<int>(where.line()));
-    return agent.lock();
+    return *living;
 }
 
-inline std::shared_ptr<Agent> liveTarg(const caosVM& vm,
-                                       std::source_location where = std::source_location::current()) {
+inline Agent& liveTarg(const caosVM& vm, std::source_location where = std::source_location::current()) {
     return liveAgent(vm.targ, "targ", where);
 }
 
-inline std::shared_ptr<Agent> liveOwner(const caosVM& vm,
-                                        std::source_location where = std::source_location::current()) {
+inline Agent& liveOwner(const caosVM& vm, std::source_location where = std::source_location::current()) {
     return liveAgent(vm.owner, "owner", where);
 }
 

@@ -126,31 +126,31 @@ void c_KILL(caosVM& vm) {
 /// SETV CLAS: family, genus and species are the top three bytes of one number.
 void c_SETV_CLAS(caosVM& vm) {
     uint32_t packed = static_cast<uint32_t>(vm.popInt());
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    targ->setClassifier(static_cast<unsigned char>(packed >> 24), static_cast<unsigned char>(packed >> 16),
-                        static_cast<uint16_t>((packed >> 8) & 0xff));
+    Agent& targ = liveTarg(vm);
+    targ.setClassifier(static_cast<unsigned char>(packed >> 24), static_cast<unsigned char>(packed >> 16),
+                       static_cast<uint16_t>((packed >> 8) & 0xff));
 }
 
 void c_SETV_CLS2(caosVM& vm) {
     classifier c = popClassifier(vm);
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    targ->setClassifier(static_cast<unsigned char>(c.family), static_cast<unsigned char>(c.genus),
-                        static_cast<uint16_t>(c.species));
+    Agent& targ = liveTarg(vm);
+    targ.setClassifier(static_cast<unsigned char>(c.family), static_cast<unsigned char>(c.genus),
+                       static_cast<uint16_t>(c.species));
 }
 
 void c_TICK(caosVM& vm) {
     int32_t rate = vm.popInt();
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    targ->tickssincelasttimer = 0;
-    targ->timerrate = rate;
+    Agent& targ = liveTarg(vm);
+    targ.tickssincelasttimer = 0;
+    targ.timerrate = rate;
 }
 
 void v_TICK(caosVM& vm) {
-    vm.setResult(caosVar(liveTarg(vm)->timerrate));
+    vm.setResult(caosVar(liveTarg(vm).timerrate));
 }
 
 void c_STPT(caosVM& vm) {
-    liveTarg(vm)->stopScript();
+    liveTarg(vm).stopScript();
 }
 
 void c_SLIM(caosVM&) {}
@@ -207,7 +207,7 @@ void nextAgentOfClass(caosVM& vm, bool forwards) {
     uint16_t species = static_cast<uint16_t>(vm.popInt());
     unsigned char genus = static_cast<unsigned char>(vm.popInt());
     unsigned char family = static_cast<unsigned char>(vm.popInt());
-    std::shared_ptr<Agent> current = vm.popAgent().lock();
+    const Agent* current = vm.popAgent().alive();
     classifier c{family, genus, species};
 
     std::shared_ptr<Agent> first, result;
@@ -221,7 +221,7 @@ void nextAgentOfClass(caosVM& vm, bool forwards) {
             result = a;
             return true;
         }
-        if (a == current)
+        if (a.get() == current)
             passed = true;
         return false;
     };
@@ -257,10 +257,10 @@ void c_RTAR(caosVM& vm) {
 /// STAR: a random agent that OWNR (or, without one, TARG) can see.
 void c_STAR(caosVM& vm) {
     classifier c = popClassifier(vm);
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    std::shared_ptr<Agent> seer = vm.owner.lock();
+    Agent& targ = liveTarg(vm);
+    Agent* seer = vm.owner.alive();
     if (!seer)
-        seer = targ;
+        seer = &targ;
     auto found = visibleAgents(*seer, c.family, c.genus, c.species);
     if (found.empty()) {
         vm.setTarg(AgentRef());
@@ -273,9 +273,9 @@ void c_STAR(caosVM& vm) {
 /// TTAR: a random agent touching OWNR.
 void c_TTAR(caosVM& vm) {
     classifier c = popClassifier(vm);
-    std::shared_ptr<Agent> owner = liveOwner(vm);
+    Agent& owner = liveOwner(vm);
     vm.setTarg(AgentRef());
-    auto found = agentsWhere([&](Agent& a) { return c.matches(a) && agentsTouching(*owner, a); });
+    auto found = agentsWhere([&](Agent& a) { return c.matches(a) && agentsTouching(owner, a); });
     if (!found.empty())
         vm.setTarg(found[static_cast<size_t>(randomNumber()) % found.size()]);
 }
@@ -285,12 +285,12 @@ void v_SEEE(caosVM& vm) {
     valid_agent(second);
     AgentRef first = vm.popAgent();
     valid_agent(first);
-    vm.setResult(caosVar(int32_t(agentCanSee(*first.lock(), *second.lock()) ? 1 : 0)));
+    vm.setResult(caosVar(int32_t(agentCanSee(*first.alive(), *second.alive()) ? 1 : 0)));
 }
 
 void v_TOUC(caosVM& vm) {
-    std::shared_ptr<Agent> second = vm.popAgent().lock();
-    std::shared_ptr<Agent> first = vm.popAgent().lock();
+    Agent* second = vm.popAgent().alive();
+    Agent* first = vm.popAgent().alive();
     vm.setResult(caosVar(int32_t(first && second && agentsTouching(*first, *second) ? 1 : 0)));
 }
 
@@ -298,8 +298,8 @@ void v_TOUC(caosVM& vm) {
 void v_DISQ(caosVM& vm) {
     AgentRef other = vm.popAgent();
     valid_agent(other);
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    const Point a = agentCentre(*targ), b = agentCentre(*other.lock());
+    Agent& targ = liveTarg(vm);
+    const Point a = agentCentre(targ), b = agentCentre(*other.alive());
     const float dx = a.x - b.x, dy = a.y - b.y;
     vm.setResult(caosVar(dx * dx + dy * dy));
 }
@@ -338,41 +338,42 @@ AgentRef carrierOf(const Agent& a) {
 
 /// HELD: the first passenger of a vehicle, else the agent TARG carries.
 void v_HELD(caosVM& vm) {
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    if (Vehicle* v = dynamic_cast<Vehicle*>(targ.get())) {
+    Agent& targ = liveTarg(vm);
+    if (Vehicle* v = dynamic_cast<Vehicle*>(&targ)) {
         vm.setResult(v->passengers.empty() ? nullAgent() : caosVar(v->passengers.front()));
         return;
     }
-    vm.setResult(caosVar(targ->carrying));
+    vm.setResult(caosVar(targ.carrying));
 }
 
 void v_CARR(caosVM& vm) {
-    vm.setResult(caosVar(carrierOf(*liveTarg(vm))));
+    vm.setResult(caosVar(carrierOf(liveTarg(vm))));
 }
 
 void v_CARR_c1_c2(caosVM& vm) {
-    vm.setResult(caosVar(carrierOf(*liveOwner(vm))));
+    vm.setResult(caosVar(carrierOf(liveOwner(vm))));
 }
 
 void v_TCAR(caosVM& vm) {
-    vm.setResult(caosVar(carrierOf(*liveTarg(vm))));
+    vm.setResult(caosVar(carrierOf(liveTarg(vm))));
 }
 
 void v_FMLY(caosVM& vm) {
-    vm.setResult(caosVar(int32_t(liveTarg(vm)->family)));
+    vm.setResult(caosVar(int32_t(liveTarg(vm).family)));
 }
 
 void v_GNUS(caosVM& vm) {
-    vm.setResult(caosVar(int32_t(liveTarg(vm)->genus)));
+    vm.setResult(caosVar(int32_t(liveTarg(vm).genus)));
 }
 
 void v_SPCS(caosVM& vm) {
-    vm.setResult(caosVar(int32_t(liveTarg(vm)->species)));
+    vm.setResult(caosVar(int32_t(liveTarg(vm).species)));
 }
 
 /// DROP: the carried agent gets its drop event at once, which makes TARG let go of it.
 void c_DROP(caosVM& vm) {
-    std::shared_ptr<Agent> targ = liveTarg(vm);
+    // The drop script runs now and may kill either agent: both are held until it is done.
+    std::shared_ptr<Agent> targ = liveTarg(vm).shared_from_this();
     std::shared_ptr<Agent> carried = targ->carrying.lock();
     if (!carried)
         return;
@@ -387,7 +388,7 @@ void sendMessage(caosVM& vm, const caosVar& p1, const caosVar& p2) {
     AgentRef agent = vm.popAgent();
     valid_agent(agent);
     AgentRef sender = vm.owner;
-    agent.lock()->queueScript(static_cast<uint16_t>(scriptNumberForMessage(message)), sender, p1, p2);
+    agent.alive()->queueScript(static_cast<uint16_t>(scriptNumberForMessage(message)), sender, p1, p2);
 }
 } // namespace
 
@@ -409,14 +410,14 @@ void setPoints(caosVM& vm, std::map<unsigned int, std::pair<int32_t, int32_t>> A
     int32_t y = vm.popInt();
     int32_t x = vm.popInt();
     int32_t pose = vm.popInt();
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    auto& points = (*targ).*table;
+    Agent& targ = liveTarg(vm);
+    auto& points = targ.*table;
     if (pose != -1) {
         points[static_cast<unsigned int>(pose)] = {x, y};
         return;
     }
     unsigned int poses = 1;
-    if (SpritePart* s = dynamic_cast<SpritePart*>(targ->part(0))) {
+    if (SpritePart* s = dynamic_cast<SpritePart*>(targ.part(0))) {
         const uint32_t frames = s->getSprite()->numframes();
         // A first image beyond the file (allowed in Creatures Village and Sea-Monkeys) could
         // be billions of poses; only the file's own frames are written then.
@@ -438,15 +439,15 @@ void c_PUPT(caosVM& vm) {
 void v_PUHL(caosVM& vm) {
     int32_t x_or_y = vm.popInt();
     int32_t pose = vm.popInt();
-    std::shared_ptr<Agent> targ = liveTarg(vm);
+    Agent& targ = liveTarg(vm);
     int32_t value = 0;
-    auto it = targ->carried_points.find(static_cast<unsigned int>(pose));
+    auto it = targ.carried_points.find(static_cast<unsigned int>(pose));
     if (x_or_y == 1) {
-        if (it != targ->carried_points.end())
+        if (it != targ.carried_points.end())
             value = it->second.first;
     } else {
         caos_assert(x_or_y == 2);
-        if (it != targ->carried_points.end())
+        if (it != targ.carried_points.end())
             value = it->second.second;
     }
     vm.setResult(caosVar(value));
@@ -456,133 +457,133 @@ void v_PUHL(caosVM& vm) {
 
 void c_ATTR(caosVM& vm) {
     uint32_t attributes = static_cast<uint32_t>(vm.popInt());
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    const bool wasFloating = targ->attr & Agent::attrFloatable;
-    targ->attr = attributes;
+    Agent& targ = liveTarg(vm);
+    const bool wasFloating = targ.attr & Agent::attrFloatable;
+    targ.attr = attributes;
     const bool floating = attributes & Agent::attrFloatable;
     if (floating && !wasFloating)
-        targ->floatSetup();
+        targ.floatSetup();
     else if (!floating && wasFloating)
-        targ->floatRelease();
+        targ.floatRelease();
 }
 
 void v_ATTR(caosVM& vm) {
-    vm.setResult(caosVar(static_cast<int32_t>(liveTarg(vm)->attr)));
+    vm.setResult(caosVar(static_cast<int32_t>(liveTarg(vm).attr)));
 }
 
 /// Stores the bits only: floating is joined and left by the ATTR command alone.
 void s_ATTR(caosVM& vm) {
     caosVar newvalue = vm.popValue();
     caos_assert(newvalue.hasInt());
-    liveTarg(vm)->attr = static_cast<uint32_t>(newvalue.getInt());
+    liveTarg(vm).attr = static_cast<uint32_t>(newvalue.getInt());
 }
 
 void c_BHVR(caosVM& vm) {
     int32_t behaviour = vm.popInt();
-    liveTarg(vm)->bhvr = static_cast<uint8_t>(behaviour & 0x3f);
+    liveTarg(vm).bhvr = static_cast<uint8_t>(behaviour & 0x3f);
 }
 
 void v_BHVR(caosVM& vm) {
-    vm.setResult(caosVar(int32_t(liveTarg(vm)->bhvr & 0x3f)));
+    vm.setResult(caosVar(int32_t(liveTarg(vm).bhvr & 0x3f)));
 }
 
 /// The C1/C2 BHVR sets the messages clicks send as ACTV goes round; the touch value is unused.
 void c_BHVR_c1_c2(caosVM& vm) {
     vm.popInt();
     int32_t click = vm.popInt();
-    std::shared_ptr<Agent> targ = liveTarg(vm);
+    Agent& targ = liveTarg(vm);
     static const int32_t messages[5][3] = {
         {-1, -1, -1}, {0, -1, -1}, {0, 0, -1}, {0, 2, -1}, {0, 1, 2},
     };
     if (click < 0 || click > 4)
         throw creaturesException(fmt::format("silly BHVR click value: {}", click));
     for (int i = 0; i < 3; i++)
-        targ->clac[i] = messages[click][i];
+        targ.clac[i] = messages[click][i];
 }
 
 void c_PLNE(caosVM& vm) {
     int32_t plane = vm.popInt();
-    liveTarg(vm)->setZOrder(plane);
+    liveTarg(vm).setZOrder(plane);
 }
 
 void v_PLNE(caosVM& vm) {
-    vm.setResult(caosVar(liveTarg(vm)->getZOrder()));
+    vm.setResult(caosVar(liveTarg(vm).getZOrder()));
 }
 
 void c_RNGE(caosVM& vm) {
     float range = vm.popFloat();
-    liveTarg(vm)->range = caosVar(range);
+    liveTarg(vm).range = caosVar(range);
 }
 
 void v_RNGE(caosVM& vm) {
-    vm.setResult(caosVar(liveTarg(vm)->range.getFloat()));
+    vm.setResult(caosVar(liveTarg(vm).range.getFloat()));
 }
 
 // The C1/C2 property variables keep whatever value a script stores in them.
 
 void v_RNGE_c2(caosVM& vm) {
-    vm.push(liveTarg(vm)->range);
+    vm.push(liveTarg(vm).range);
 }
 
 void s_RNGE(caosVM& vm) {
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    targ->range = vm.popValue();
+    Agent& targ = liveTarg(vm);
+    targ.range = vm.popValue();
 }
 
 void v_ACTV(caosVM& vm) {
-    vm.push(liveTarg(vm)->actv);
+    vm.push(liveTarg(vm).actv);
 }
 
 void s_ACTV(caosVM& vm) {
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    targ->actv = vm.popValue();
+    Agent& targ = liveTarg(vm);
+    targ.actv = vm.popValue();
 }
 
 void v_OBJP(caosVM& vm) {
-    vm.push(liveOwner(vm)->objp);
+    vm.push(liveOwner(vm).objp);
 }
 
 void s_OBJP(caosVM& vm) {
-    std::shared_ptr<Agent> owner = liveOwner(vm);
-    owner->objp = vm.popValue();
+    Agent& owner = liveOwner(vm);
+    owner.objp = vm.popValue();
 }
 
 void v_THRT(caosVM& vm) {
-    vm.push(liveTarg(vm)->thrt);
+    vm.push(liveTarg(vm).thrt);
 }
 
 void s_THRT(caosVM& vm) {
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    targ->thrt = vm.popValue();
+    Agent& targ = liveTarg(vm);
+    targ.thrt = vm.popValue();
 }
 
 void v_SIZE(caosVM& vm) {
-    vm.push(liveTarg(vm)->size);
+    vm.push(liveTarg(vm).size);
 }
 
 void s_SIZE(caosVM& vm) {
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    targ->size = vm.popValue();
+    Agent& targ = liveTarg(vm);
+    targ.size = vm.popValue();
 }
 
 void v_FRZN(caosVM& vm) {
-    vm.push(caosVar(int32_t(liveTarg(vm)->frozen ? 1 : 0)));
+    vm.push(caosVar(int32_t(liveTarg(vm).frozen ? 1 : 0)));
 }
 
 void s_FRZN(caosVM& vm) {
     caosVar newvalue = vm.popValue();
     caos_assert(newvalue.hasInt());
-    liveTarg(vm)->frozen = newvalue.getInt() != 0;
+    liveTarg(vm).frozen = newvalue.getInt() != 0;
 }
 
 void v_GRAV(caosVM& vm) {
-    vm.push(caosVar(int32_t(liveTarg(vm)->falling ? 1 : 0)));
+    vm.push(caosVar(int32_t(liveTarg(vm).falling ? 1 : 0)));
 }
 
 void s_GRAV(caosVM& vm) {
     caosVar newvalue = vm.popValue();
     caos_assert(newvalue.hasInt());
-    liveTarg(vm)->falling = newvalue.getInt() != 0;
+    liveTarg(vm).falling = newvalue.getInt() != 0;
 }
 
 void c_PRNT(caosVM& vm) {
@@ -592,37 +593,37 @@ void c_PRNT(caosVM& vm) {
 // Geometry.
 
 void v_POSL(caosVM& vm) {
-    vm.setResult(caosVar(liveTarg(vm)->x));
+    vm.setResult(caosVar(liveTarg(vm).x));
 }
 
 void v_POST(caosVM& vm) {
-    vm.setResult(caosVar(liveTarg(vm)->y));
+    vm.setResult(caosVar(liveTarg(vm).y));
 }
 
 void v_POSR(caosVM& vm) {
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    vm.setResult(caosVar(targ->x + agentSize(*targ).x));
+    Agent& targ = liveTarg(vm);
+    vm.setResult(caosVar(targ.x + agentSize(targ).x));
 }
 
 void v_POSB(caosVM& vm) {
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    vm.setResult(caosVar(targ->y + agentSize(*targ).y));
+    Agent& targ = liveTarg(vm);
+    vm.setResult(caosVar(targ.y + agentSize(targ).y));
 }
 
 void v_POSX(caosVM& vm) {
-    vm.setResult(caosVar(agentCentre(*liveTarg(vm)).x));
+    vm.setResult(caosVar(agentCentre(liveTarg(vm)).x));
 }
 
 void v_POSY(caosVM& vm) {
-    vm.setResult(caosVar(agentCentre(*liveTarg(vm)).y));
+    vm.setResult(caosVar(agentCentre(liveTarg(vm)).y));
 }
 
 void v_WDTH(caosVM& vm) {
-    vm.setResult(caosVar(static_cast<int32_t>(agentSize(*liveTarg(vm)).x)));
+    vm.setResult(caosVar(static_cast<int32_t>(agentSize(liveTarg(vm)).x)));
 }
 
 void v_HGHT(caosVM& vm) {
-    vm.setResult(caosVar(static_cast<int32_t>(agentSize(*liveTarg(vm)).y)));
+    vm.setResult(caosVar(static_cast<int32_t>(agentSize(liveTarg(vm)).y)));
 }
 
 namespace {
@@ -631,9 +632,9 @@ enum class limit { left, right, top, bottom };
 /// The C1/C2 limits: the cabin of TARG's vehicle, else the room holding TARG's centre, else
 /// the old world's fixed bounds.
 int32_t limitOf(caosVM& vm, limit which) {
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    if (std::shared_ptr<Agent> ride = targ->invehicle.lock()) {
-        if (Vehicle* v = dynamic_cast<Vehicle*>(ride.get())) {
+    Agent& targ = liveTarg(vm);
+    if (Agent* ride = targ.invehicle.alive()) {
+        if (Vehicle* v = dynamic_cast<Vehicle*>(ride)) {
             const int32_t x = static_cast<int32_t>(std::trunc(v->x)),
                           y = static_cast<int32_t>(std::trunc(v->y));
             switch (which) {
@@ -644,7 +645,7 @@ int32_t limitOf(caosVM& vm, limit which) {
             }
         }
     }
-    const Point c = agentCentre(*targ);
+    const Point c = agentCentre(targ);
     if (std::shared_ptr<Room> room = world.map.roomAt(c.x, c.y)) {
         switch (which) {
         case limit::left: return static_cast<int32_t>(room->x_left);
@@ -684,7 +685,7 @@ void v_LIMB_c1_c2(caosVM& vm) {
 namespace {
 /// The current part: TARG's part numbered by PART.
 CompoundPart* currentPart(caosVM& vm) {
-    return liveTarg(vm)->part(static_cast<unsigned int>(vm.part));
+    return liveTarg(vm).part(static_cast<unsigned int>(vm.part));
 }
 
 AnimatablePart* targAnimatablePart(caosVM& vm) {
@@ -727,8 +728,8 @@ void c_ANIM(caosVM& vm) {
 /// The old games' animation strings: digits and lower-case letters are poses, R loops.
 void c_ANIM_c1_c2(caosVM& vm) {
     std::string text = vm.popString();
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    if (dynamic_cast<CreatureAgent*>(targ.get()))
+    Agent& targ = liveTarg(vm);
+    if (dynamic_cast<CreatureAgent*>(&targ))
         return;
     SpritePart* p = targSpritePart(vm);
     caos_assert(p);
@@ -872,11 +873,11 @@ void c_STRC(caosVM& vm) {
 void c_SHOW(caosVM& vm) {
     int32_t visibility = vm.popInt();
     caos_assert((visibility == 0) || (visibility == 1));
-    liveTarg(vm)->visible = visibility == 1;
+    liveTarg(vm).visible = visibility == 1;
 }
 
 void v_SHOW(caosVM& vm) {
-    vm.setResult(caosVar(int32_t(liveTarg(vm)->visible ? 1 : 0)));
+    vm.setResult(caosVar(int32_t(liveTarg(vm).visible ? 1 : 0)));
 }
 
 void c_TINO(caosVM& vm) {
@@ -915,7 +916,7 @@ void c_TNTW(caosVM& vm) {
 void c_TRAN(caosVM& vm) {
     int32_t partno = vm.popInt();
     int32_t transparency = vm.popInt();
-    CompoundPart* s = liveTarg(vm)->part(static_cast<unsigned int>(partno));
+    CompoundPart* s = liveTarg(vm).part(static_cast<unsigned int>(partno));
     caos_assert(s);
     SpritePart* p = dynamic_cast<SpritePart*>(s);
     caos_assert(p);
@@ -926,7 +927,7 @@ void c_TRAN(caosVM& vm) {
 void v_TRAN(caosVM& vm) {
     int32_t y = vm.popInt();
     int32_t x = vm.popInt();
-    SpritePart* p = dynamic_cast<SpritePart*>(liveTarg(vm)->part(0));
+    SpritePart* p = dynamic_cast<SpritePart*>(liveTarg(vm).part(0));
     caos_assert(p);
     caos_assert(x >= 0 && x < p->getWidth());
     caos_assert(y >= 0 && y < p->getHeight());
@@ -938,8 +939,8 @@ void c_ALPH(caosVM& vm) {
     const bool enable = vm.popInt() != 0;
     int32_t alpha = vm.popInt();
     alpha = std::clamp(alpha, 0, 255);
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    CompoundAgent* compound = dynamic_cast<CompoundAgent*>(targ.get());
+    Agent& targ = liveTarg(vm);
+    CompoundAgent* compound = dynamic_cast<CompoundAgent*>(&targ);
     if (compound && vm.part == -1) {
         for (std::unique_ptr<CompoundPart>& part : compound->parts) {
             part->has_alpha = enable;
@@ -947,7 +948,7 @@ void c_ALPH(caosVM& vm) {
         }
         return;
     }
-    CompoundPart* p = targ->part(static_cast<unsigned int>(vm.part));
+    CompoundPart* p = targ.part(static_cast<unsigned int>(vm.part));
     caos_assert(p);
     p->has_alpha = enable;
     p->alpha = static_cast<uint8_t>(alpha);
@@ -955,7 +956,7 @@ void c_ALPH(caosVM& vm) {
 
 void c_DCOR(caosVM& vm) {
     int32_t display = vm.popInt();
-    liveTarg(vm)->displaycore = display != 0;
+    liveTarg(vm).displaycore = display != 0;
 }
 
 /// CORE: the box used against the room system instead of part 0's; the size stays part 0's.
@@ -964,12 +965,12 @@ void c_CORE(caosVM& vm) {
     float left = vm.popFloat();
     float bottom = vm.popFloat();
     float top = vm.popFloat();
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    targ->has_custom_core = true;
-    targ->custom_core[0] = left;
-    targ->custom_core[1] = top;
-    targ->custom_core[2] = right;
-    targ->custom_core[3] = bottom;
+    Agent& targ = liveTarg(vm);
+    targ.has_custom_core = true;
+    targ.custom_core[0] = left;
+    targ.custom_core[1] = top;
+    targ.custom_core[2] = right;
+    targ.custom_core[3] = bottom;
 }
 
 void v_TCOR(caosVM& vm) {

@@ -57,7 +57,7 @@ void v_WILD(caosVM& vm) {
 }
 
 void v_CATA(caosVM& vm) {
-    vm.setResult(caosVar(liveTarg(vm)->category));
+    vm.setResult(caosVar(liveTarg(vm).category));
 }
 
 void v_CATI(caosVM& vm) {
@@ -84,10 +84,10 @@ void v_CATX(caosVM& vm) {
 /// taken as it is.
 void c_CATO(caosVM& vm) {
     int32_t category = vm.popInt();
-    std::shared_ptr<Agent> targ = liveTarg(vm);
+    Agent& targ = liveTarg(vm);
     if (category == -1)
-        category = world.findCategory(targ->family, targ->genus, targ->species);
-    targ->category = category;
+        category = world.findCategory(targ.family, targ.genus, targ.species);
+    targ.category = category;
 }
 
 void v_GNAM(caosVM& vm) {

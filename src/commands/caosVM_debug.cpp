@@ -126,7 +126,7 @@ void v_AGNT(caosVM& vm) {
 }
 
 void v_DBG_IDNT(caosVM& vm) {
-    std::shared_ptr<Agent> agent = vm.popAgent().lock();
+    const Agent* agent = vm.popAgent().alive();
     vm.setResult(caosVar(agent ? agent->identify() : std::string("(null)")));
 }
 
@@ -146,7 +146,7 @@ void v_DBG_SIZO(caosVM& vm) {
 
 /// UNID: TARG's unique id, handed out on the first request.
 void v_UNID(caosVM& vm) {
-    vm.setResult(caosVar(liveTarg(vm)->getUNID()));
+    vm.setResult(caosVar(liveTarg(vm).getUNID()));
 }
 
 /// UNID of C2: TARG itself.

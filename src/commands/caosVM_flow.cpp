@@ -72,7 +72,7 @@ void c_ESEE(caosVM& vm) {
     classifier c = popClassifier(vm);
     AgentRef seeing = enumerationSubject(vm);
     valid_agent(seeing);
-    pushEnumeration(vm, visibleAgents(*seeing.lock(), c.family, c.genus, c.species));
+    pushEnumeration(vm, visibleAgents(*seeing.alive(), c.family, c.genus, c.species));
 }
 
 /// ETCH family genus species: the matching agents that touch OWNR (or TARG).
@@ -80,10 +80,10 @@ void c_ETCH(caosVM& vm) {
     classifier c = popClassifier(vm);
     AgentRef touching = enumerationSubject(vm);
     valid_agent(touching);
-    std::shared_ptr<Agent> toucher = touching.lock();
+    Agent* toucher = touching.alive();
     std::vector<std::shared_ptr<Agent>> found;
     for (const std::shared_ptr<Agent>& agent : world.agents) {
-        if (agent && agent != toucher && c.matches(*agent) && agentsTouching(*toucher, *agent))
+        if (agent && agent.get() != toucher && c.matches(*agent) && agentsTouching(*toucher, *agent))
             found.push_back(agent);
     }
     pushEnumeration(vm, found);
@@ -106,9 +106,9 @@ void c_ENUM(caosVM& vm) {
 /// EPAS: the matching passengers of OWNR, which must be a vehicle, in the vehicle's order.
 void c_EPAS(caosVM& vm) {
     classifier c = popClassifier(vm);
-    std::shared_ptr<Agent> owner = vm.owner.lock();
+    Agent* owner = vm.owner.alive();
     caos_assert(owner);
-    auto* v = dynamic_cast<Vehicle*>(owner.get());
+    auto* v = dynamic_cast<Vehicle*>(owner);
     caos_assert(v);
     std::vector<std::shared_ptr<Agent>> found;
     for (const AgentRef& passenger : v->passengers) {
@@ -132,18 +132,18 @@ void c_CALL(caosVM& vm) {
     caosVar p2 = vm.popValue();
     caosVar p1 = vm.popValue();
     int32_t script_no = vm.popInt();
-    std::shared_ptr<Agent> owner = liveOwner(vm);
+    Agent& owner = liveOwner(vm);
     caos_assert(script_no >= 0 && script_no < 65536);
 
-    std::shared_ptr<script> s = owner->findScript(static_cast<uint16_t>(script_no));
+    std::shared_ptr<script> s = owner.findScript(static_cast<uint16_t>(script_no));
     if (!s)
         return;
-    caosVM* callee = world.takeVM(owner.get());
+    caosVM* callee = world.takeVM(&owner);
     callee->trace = vm.trace;
     callee->fireScript(s, false);
     callee->inst = vm.inst;
     callee->setParams(p1, p2);
-    owner->pushVM(callee);
+    owner.pushVM(callee);
     vm.stop_loop = true;
 }
 

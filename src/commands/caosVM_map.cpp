@@ -213,7 +213,7 @@ void c_RTYP(caosVM& vm) {
 void v_ROOM(caosVM& vm) {
     AgentRef agent = vm.popAgent();
     valid_agent(agent);
-    std::shared_ptr<Room> r = roomOfAgent(*agent.lock());
+    std::shared_ptr<Room> r = roomOfAgent(*agent.alive());
     vm.setResult(caosVar(r ? r->id : -1));
 }
 
@@ -278,7 +278,7 @@ void v_GRID(caosVM& vm) {
     AgentRef agent = vm.popAgent();
     valid_agent(agent);
 
-    Point from = boxSidePoint(*agent.lock(), direction);
+    Point from = boxSidePoint(*agent.alive(), direction);
     float range = agent->range.getFloat();
     Point to = from;
     switch (direction) {
@@ -453,7 +453,7 @@ void c_ALTR(caosVM& vm) {
     std::shared_ptr<Room> room;
     if (roomid == -1) {
         valid_agent(vm.targ);
-        Point centre = agentCentre(*vm.targ.lock());
+        Point centre = agentCentre(*vm.targ.alive());
         room = world.map.roomAt(centre.x, centre.y);
     } else {
         room = roomWithId(roomid);

@@ -7,5 +7,5 @@ void c_MVTO(caosVM& vm) {
     float y = vm.popFloat();
     float x = vm.popFloat();
     valid_agent(vm.targ);
-    vm.targ.lock()->moveTo(x, y);
+    vm.targ.alive()->moveTo(x, y);
 }

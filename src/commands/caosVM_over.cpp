@@ -11,7 +11,7 @@ public:
     /// False once the target is gone. A part that no longer exists, or cannot animate,
     /// fails the script.
     bool stillBlocking() override {
-        std::shared_ptr<Agent> agent = target.lock();
+        Agent* agent = target.alive();
         if (!agent)
             return false;
         CompoundPart* s = agent->part(static_cast<unsigned int>(part));
@@ -29,7 +29,7 @@ private:
 void c_OVER(caosVM& vm) {
     valid_agent(vm.targ);
     // Installation and injected scripts have nobody to wait for them.
-    if (!vm.owner.lock())
+    if (vm.owner.isNull())
         return;
     vm.startBlocking(std::make_unique<blockUntilOver>(vm.targ, vm.part));
 }

@@ -21,8 +21,8 @@ private:
 
 /// The script TARG's machine runs, or null.
 const script* targScript(const caosVM& vm) {
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    return targ->vm ? targ->vm->currentscript.get() : nullptr;
+    Agent& targ = liveTarg(vm);
+    return targ.vm ? targ.vm->currentscript.get() : nullptr;
 }
 } // namespace
 

@@ -101,7 +101,7 @@ void c_SETV(caosVM& vm) {
     caosVar value = vm.popValue();
     caosVar& var = vm.varOperand();
     if (value.hasAgent()) {
-        var.setAgent(value.getAgent().get());
+        var.setAgent(value.getAgentRef().alive());
         return;
     }
     caos_assert(value.hasDecimal());
@@ -113,7 +113,7 @@ void c_SETV(caosVM& vm) {
 
 void c_SETA(caosVM& vm) {
     AgentRef agent = vm.popAgent();
-    vm.varOperand().setAgent(agent.lock().get());
+    vm.varOperand().setAgent(agent.alive());
 }
 
 void c_SETS(caosVM& vm) {
@@ -126,37 +126,37 @@ void c_SETS(caosVM& vm) {
 
 /// OVxx (and OBVx): a variable of TARG.
 void v_OVxx(caosVM& vm) {
-    std::shared_ptr<Agent> targ = liveTarg(vm);
+    Agent& targ = liveTarg(vm);
     int32_t index = vm.popInt();
     checkVariableIndex(index);
-    vm.push(targ->object_variables[index]);
+    vm.push(targ.object_variables[index]);
 }
 
 void s_OBVx(caosVM& vm) {
-    std::shared_ptr<Agent> targ = liveTarg(vm);
+    Agent& targ = liveTarg(vm);
     int32_t index = vm.popInt();
     checkVariableIndex(index);
-    targ->object_variables[index] = vm.popValue();
+    targ.object_variables[index] = vm.popValue();
 }
 
 /// MVxx: a variable of OWNR.
 void v_MVxx(caosVM& vm) {
-    std::shared_ptr<Agent> owner = liveOwner(vm);
+    Agent& owner = liveOwner(vm);
     int32_t index = vm.popInt();
     checkVariableIndex(index);
-    vm.push(owner->object_variables[index]);
+    vm.push(owner.object_variables[index]);
 }
 
 void s_MVxx(caosVM& vm) {
-    std::shared_ptr<Agent> owner = liveOwner(vm);
+    Agent& owner = liveOwner(vm);
     int32_t index = vm.popInt();
     checkVariableIndex(index);
-    owner->object_variables[index] = vm.popValue();
+    owner.object_variables[index] = vm.popValue();
 }
 
 namespace {
 // AVAR's operands: the index is checked before the agent.
-std::shared_ptr<Agent> avarAgent(caosVM& vm, int32_t& index) {
+Agent& avarAgent(caosVM& vm, int32_t& index) {
     index = vm.popInt();
     AgentRef agent = vm.popAgent();
     checkVariableIndex(index);
@@ -167,54 +167,54 @@ std::shared_ptr<Agent> avarAgent(caosVM& vm, int32_t& index) {
 /// AVAR: a numbered variable of any agent.
 void v_AVAR(caosVM& vm) {
     int32_t index;
-    std::shared_ptr<Agent> agent = avarAgent(vm, index);
-    vm.push(agent->object_variables[index]);
+    Agent& agent = avarAgent(vm, index);
+    vm.push(agent.object_variables[index]);
 }
 
 void s_AVAR(caosVM& vm) {
     int32_t index;
-    std::shared_ptr<Agent> agent = avarAgent(vm, index);
-    agent->object_variables[index] = vm.popValue();
+    Agent& agent = avarAgent(vm, index);
+    agent.object_variables[index] = vm.popValue();
 }
 
 // Named variables: reading or writing a key that is not there creates it as int 0.
 
 void v_NAME(caosVM& vm) {
-    std::shared_ptr<Agent> targ = liveTarg(vm);
+    Agent& targ = liveTarg(vm);
     caosVar key = vm.popValue();
-    vm.push(targ->name_variables[key]);
+    vm.push(targ.name_variables[key]);
 }
 
 void s_NAME(caosVM& vm) {
-    std::shared_ptr<Agent> targ = liveTarg(vm);
+    Agent& targ = liveTarg(vm);
     caosVar key = vm.popValue();
-    targ->name_variables[key] = vm.popValue();
+    targ.name_variables[key] = vm.popValue();
 }
 
 void v_MAME(caosVM& vm) {
-    std::shared_ptr<Agent> owner = liveOwner(vm);
+    Agent& owner = liveOwner(vm);
     caosVar key = vm.popValue();
-    vm.push(owner->name_variables[key]);
+    vm.push(owner.name_variables[key]);
 }
 
 void s_MAME(caosVM& vm) {
-    std::shared_ptr<Agent> owner = liveOwner(vm);
+    Agent& owner = liveOwner(vm);
     caosVar key = vm.popValue();
-    owner->name_variables[key] = vm.popValue();
+    owner.name_variables[key] = vm.popValue();
 }
 
 /// DELN: a key TARG does not have is no error.
 void c_DELN(caosVM& vm) {
     caosVar key = vm.popValue();
-    std::shared_ptr<Agent> targ = liveTarg(vm);
-    targ->name_variables.erase(key);
+    Agent& targ = liveTarg(vm);
+    targ.name_variables.erase(key);
 }
 
 /// NAMN: the key after the variable's in TARG's named variables; the empty string starts
 /// and ends the walk.
 void c_NAMN(caosVM& vm) {
     caosVar& previous = vm.varOperand();
-    std::shared_ptr<Agent> targ = liveTarg(vm);
+    Agent* targ = &liveTarg(vm); // a pointer: the assertion's text names it so
     auto& names = targ->name_variables;
     auto i = names.begin();
     if (!(previous.hasString() && previous.getString().empty())) {
@@ -248,7 +248,7 @@ void v_TYPE(caosVM& vm) {
     case CAOSFLOAT: type = 1; break;
     case CAOSSTR: type = 2; break;
     case CAOSAGENT: {
-        std::shared_ptr<Agent> agent = value.getAgentRef().lock();
+        const Agent* agent = value.getAgentRef().alive();
         if (!agent) {
             type = -1;
             break;
@@ -261,7 +261,7 @@ void v_TYPE(caosVM& vm) {
             type = 5;
         else if (kind == typeid(Vehicle))
             type = 6;
-        else if (dynamic_cast<CreatureAgent*>(agent.get()))
+        else if (dynamic_cast<const CreatureAgent*>(agent))
             type = 7;
         else
             type = -2;

@@ -179,7 +179,7 @@ void Agent::setZOrder(int32_t plane) {
 
 int32_t Agent::getZOrder() const {
     // TODO(vehicles): a passenger is drawn at its vehicle's plane plus the cabin plane.
-    if (std::shared_ptr<Agent> carrier = carriedby.lock()) {
+    if (const Agent* carrier = carriedby.alive()) {
         // Carried agents are drawn 100 planes behind their carrier, except in C1.
         return engine.version == 1 ? carrier->getZOrder() : carrier->getZOrder() - 100;
     }
@@ -204,14 +204,14 @@ int Agent::handleClick(float, float) {
 }
 
 void Agent::floatSetup() {
-    if (std::shared_ptr<Agent> anchor = floatingagent.lock())
+    if (Agent* anchor = floatingagent.alive())
         anchor->addFloated(AgentRef(this));
     else
         engine.camera->addFloatingAgent(AgentRef(this));
 }
 
 void Agent::floatRelease() {
-    if (std::shared_ptr<Agent> anchor = floatingagent.lock())
+    if (Agent* anchor = floatingagent.alive())
         anchor->delFloated(AgentRef(this));
     else
         engine.camera->delFloatingAgent(AgentRef(this));

@@ -52,83 +52,82 @@ public:
     Agent(const Agent&) = delete;
     Agent& operator=(const Agent&) = delete;
 
+    // The fields that every tick, every event and every script command about the agent reads
+    // come first, so that they share a few cache lines, then the object variables, then the
+    // rest. A world walks thousands of agents each tick.
+
     /// 1 once `finishInit` has run.
     int32_t initialized = 0;
     /// Nesting of `tick` and `vmTick`.
     int32_t tickDepth = 0;
     /// The event script started most recently, -1 before the first.
     int32_t lastScript = -1;
-    /// OV00..OV99 (OBV0..OBV9 in C1/C2 share them).
-    caosVar object_variables[100];
-    std::map<caosVar, caosVar, caosVarCompare> name_variables;
-    /// Genomes the agent holds, by slot.
-    std::map<unsigned int, std::shared_ptr<genomeFile>> genome_slots;
-    /// The machine running the agent's current script, borrowed from the world's pool.
-    caosVM* vm = nullptr;
-    /// The unique id, -1 until `getUNID` first asks for one.
-    int32_t unid = -1;
-    int32_t zorder;
     int32_t tickssincelasttimer = 0;
     /// Ticks between timer events; 0 turns the timer off.
     int32_t timerrate = 0;
+
+protected:
+    // References read it in place.
+    friend class AgentRef;
+    bool dying = false;
+
+public:
+    /// PAUS: no emission, physics, timer, script or speech while set.
+    bool paused = false;
     /// Set by every move; the c2e physics only runs for placed agents.
     bool placed = false;
-    /// Cellular-automaton channel emitted into each tick, -1 for none.
-    int32_t emitca_index = -1;
-    float emitca_amount = 0.0f;
-    /// Side of the last wall hit: 0 left, 1 right, 2 top, 3 bottom.
-    int32_t lastcollidedirection = 0;
-    /// The agent's own element of `World::agents`, while it has one.
-    std::optional<std::list<std::shared_ptr<Agent>>::iterator> agentsEntry;
-    /// Machines of callers suspended by CALL, most recent first.
-    std::list<caosVM*> vmstack;
-    /// Agents floating relative to this one.
-    std::vector<AgentRef> floated;
-    /// By pose: where this agent holds what it carries, and by which point it is held.
-    std::map<unsigned int, std::pair<int32_t, int32_t>> carry_points, carried_points;
-
-    /// The controlled sound; dropped by the tick once it stops playing.
-    std::shared_ptr<AudioSource> sound;
-    /// The voice `speak` uses.
-    std::shared_ptr<VoiceData> voice;
-    /// Speech syllables still to play: sound name and ticks to wait, in speaking order.
-    std::vector<std::pair<std::string, uint32_t>> queued_sounds;
-    AgentRef carrying, carriedby, invehicle;
-
+    bool visible = true;
+    /// The machine running the agent's current script, borrowed from the world's pool.
+    caosVM* vm = nullptr;
+    unsigned char family;
+    unsigned char genus;
+    uint16_t species;
     uint32_t attr = 0;
     uint8_t bhvr = 0;
     /// Input events the agent wants (IMSK).
     uint8_t imsk = 0;
-    /// PAUS: no emission, physics, timer, script or speech while set.
-    bool paused = false;
-    bool visible = true;
     bool displaycore = false;
+    /// Cellular-automaton channel emitted into each tick, -1 for none.
+    int32_t emitca_index = -1;
+    float emitca_amount = 0.0f;
+    /// The top-left corner in world pixels.
+    float x = 0, y = 0;
+    /// The controlled sound; dropped by the tick once it stops playing.
+    std::shared_ptr<AudioSource> sound;
+    /// Speech syllables still to play: sound name and ticks to wait, in speaking order.
+    std::vector<std::pair<std::string, uint32_t>> queued_sounds;
+    /// Machines of callers suspended by CALL, most recent first.
+    std::list<caosVM*> vmstack;
+    /// Agents floating relative to this one.
+    std::vector<AgentRef> floated;
+    AgentRef carriedby;
+    /// OV00..OV99 (OBV0..OBV9 in C1/C2 share them). Right after the fields above: scripts
+    /// use the low numbers most, and those share their cache lines.
+    caosVar object_variables[100];
+
+    AgentRef carrying, invehicle;
+    /// The unique id, -1 until `getUNID` first asks for one.
+    int32_t unid = -1;
+    int32_t zorder;
+    /// Side of the last wall hit: 0 left, 1 right, 2 top, 3 bottom.
+    int32_t lastcollidedirection = 0;
+    /// The classifier's category, -1 for none.
+    int32_t category = -1;
     /// Click messages; C1/C2 -1, -1, -1; c2e 0, -1, -1.
     int32_t clac[3];
     /// c2e click cycle; -1 uses the first click message.
     int32_t clik = -1;
+    /// The agent's own element of `World::agents`, while it has one.
+    std::optional<std::list<std::shared_ptr<Agent>>::iterator> agentsEntry;
+    /// The voice `speak` uses.
+    std::shared_ptr<VoiceData> voice;
 
-    unsigned char family;
-    unsigned char genus;
-    uint16_t species;
-    /// The classifier's category, -1 for none.
-    int32_t category = -1;
-
-    caosVar velx, vely;
     float avel = 0, fvel = 0, svel = 0, admp = 0, fdmp = 0, sdmp = 0, spin = 0;
     uint32_t spritesperrotation = 0, numberrotations = 0;
-    /// Gravity per tick: C2 int 10, c2e float 0.3, C1 null.
-    caosVar accg;
-    /// Air resistance percent: C2 int 20, c2e int 0, C1 null.
-    caosVar aero;
     int32_t friction = 0;
     /// Permeability 0..100.
     int32_t perm;
     int32_t elas = 0;
-    /// C2 bounce loss percent.
-    caosVar rest;
-    /// The top-left corner in world pixels.
-    float x = 0, y = 0;
     bool has_custom_core = false;
     /// Left, top, right, bottom relative to x and y.
     float custom_core[4] = {0, 0, 0, 0};
@@ -136,11 +135,25 @@ public:
     /// FRZN (C2): stored and read back only.
     bool frozen = false;
     bool moving = false;
-    caosVar range;
     /// The agent this one floats relative to; empty means the main camera.
     AgentRef floatingagent;
+
+    caosVar velx, vely;
+    /// Gravity per tick: C2 int 10, c2e float 0.3, C1 null.
+    caosVar accg;
+    /// Air resistance percent: C2 int 20, c2e int 0, C1 null.
+    caosVar aero;
+    /// C2 bounce loss percent.
+    caosVar rest;
+    caosVar range;
     /// C1/C2 object values; `actv` is the activation state that events 0 to 2 write.
     caosVar objp, baby, actv, thrt, size;
+
+    std::map<caosVar, caosVar, caosVarCompare> name_variables;
+    /// Genomes the agent holds, by slot.
+    std::map<unsigned int, std::shared_ptr<genomeFile>> genome_slots;
+    /// By pose: where this agent holds what it carries, and by which point it is held.
+    std::map<unsigned int, std::pair<int32_t, int32_t>> carry_points, carried_points;
 
     // Virtual operations.
 
@@ -235,8 +248,6 @@ public:
     void tickSpeech();
 
 protected:
-    bool dying = false;
-
     /// Counts one level of `tickDepth` for as long as it lives.
     class TickDepthGuard {
     public:

@@ -26,7 +26,7 @@ std::shared_ptr<script> Agent::findScript(uint16_t event) const {
 bool Agent::queueScript(uint16_t event, AgentRef from, caosVar p1, caosVar p2) {
     if (dying)
         return false;
-    if (!alwaysQueued(event) && !findScript(event))
+    if (!alwaysQueued(event) && !world.scriptorium->hasScript(family, genus, species, event))
         return false;
     world.queueScriptEvent(event, AgentRef(this), std::move(from), std::move(p1), std::move(p2));
     return true;
@@ -87,29 +87,29 @@ bool Agent::fireScript(uint16_t event, Agent* from, caosVar p1, caosVar p2) {
     default: break;
     }
 
-    std::shared_ptr<script> s = findScript(event);
-    if (s) {
-        bool taken = false;
-        if (!vm) {
-            vm = world.takeVM(this);
-            taken = true;
-        }
-        // A timer event never interrupts a running script.
-        if (!vm->fireScript(s, event == 9, from)) {
-            if (taken) {
-                world.returnVM(vm);
-                vm = nullptr;
-            }
-            return false;
-        }
-        lastScript = event;
-        clearVmStack();
-        vm->setParams(p1, p2);
-        // TODO(creatures): a creature's script starts with _IT_ = what its model attends to.
-        vmTick();
-    }
     // TODO(map): in C1 a dropped agent (event 5) outside a vehicle lands on the nearest floor.
-    return static_cast<bool>(s);
+    std::shared_ptr<script> s = findScript(event);
+    if (!s)
+        return false;
+    bool taken = false;
+    if (!vm) {
+        vm = world.takeVM(this);
+        taken = true;
+    }
+    // A timer event never interrupts a running script.
+    if (!vm->fireScript(std::move(s), event == 9, from)) {
+        if (taken) {
+            world.returnVM(vm);
+            vm = nullptr;
+        }
+        return false;
+    }
+    lastScript = event;
+    clearVmStack();
+    vm->setParams(p1, p2);
+    // TODO(creatures): a creature's script starts with _IT_ = what its model attends to.
+    vmTick();
+    return true;
 }
 
 void Agent::pushVM(caosVM* machine) {
@@ -120,8 +120,8 @@ void Agent::pushVM(caosVM* machine) {
 
 void Agent::vmTick() {
     // A script that gets its agent autokilled may release the world's owner; the agent
-    // lives until this slice is done.
-    std::shared_ptr<Agent> keepAlive = weak_from_this().lock();
+    // lives until this slice is done. Only agents the world owns are given machines.
+    std::shared_ptr<Agent> keepAlive = shared_from_this();
     TickDepthGuard depth(tickDepth);
     // Refilled only once spent, so a slice left over by CALL carries into the next tick.
     if (vm->timeslice == 0)

@@ -29,6 +29,25 @@ void releaseAll(std::list<std::shared_ptr<Agent>>& agents) {
     doomed.clear();
 }
 
+// Starts loading the first cache lines of the agent the tick deals with next: the fields every
+// tick and event reads and the low object variables lie there (see Agent), and the control
+// block that make_shared puts just before it. A world's agents do not fit in the caches, and
+// while one agent's script runs the next one's lines arrive. Only a hint, which never faults,
+// so a stale address is harmless.
+void prefetchAgent(const void* agent) {
+    const char* start = static_cast<const char*>(agent);
+    for (int offset = -64; offset < 320; offset += 64)
+        __builtin_prefetch(start + offset);
+}
+
+// The same for a machine about to run: its fields before the script variables (as many bytes
+// as all but those take), which every start and every op reads (see caosVM).
+void prefetchMachine(const caosVM* vm) {
+    const char* start = reinterpret_cast<const char*>(vm);
+    for (size_t offset = 0; offset < sizeof(caosVM) - sizeof(scriptVariables); offset += 64)
+        __builtin_prefetch(start + offset);
+}
+
 std::string errorText(const std::exception& e) {
     if (const auto* ours = dynamic_cast<const creaturesException*>(&e))
         return ours->describe();
@@ -106,6 +125,12 @@ void World::tickAgents() {
         } else {
             // Held for the call, so that an agent killed during its own tick stays valid.
             std::shared_ptr<Agent> agent = *it;
+            // While this agent ticks, the next one loads, and this one's machine (the agent
+            // itself came in during the previous tick).
+            if (agent->vm)
+                prefetchMachine(agent->vm);
+            if (next != agents.end() && *next)
+                prefetchAgent(next->get());
             try {
                 agent->tick();
             } catch (std::exception& e) {
@@ -118,20 +143,28 @@ void World::tickAgents() {
 }
 
 void World::dispatchEvents() {
-    // Entries queued while the queue is walked are appended behind and run in this pass.
-    for (auto it = scriptEventQueue.begin(); it != scriptEventQueue.end(); ++it) {
-        std::shared_ptr<Agent> target = it->target.lock();
+    // Entries queued while the queue is walked are appended behind and run in this pass. They
+    // may move the entries, so each is found by its index and taken out before its script
+    // runs; that also lets go of its references while their agents are at hand, rather than
+    // in a second walk over all of them when the queue is cleared.
+    for (size_t i = 0; i < scriptEventQueue.size(); i++) {
+        // The next event's agent loads while this one's script runs.
+        if (i + 1 < scriptEventQueue.size())
+            prefetchAgent(scriptEventQueue[i + 1].target.address());
+        QueuedScript entry = std::move(scriptEventQueue[i]);
+        const uint16_t event = entry.event;
+        std::shared_ptr<Agent> target = entry.target.lock();
         if (!target)
             continue;
         // The old games drop a collision that arrives while a script runs.
-        if (engine.version < 3 && it->event == 6 && target->vm && target->vm->currentscript)
+        if (engine.version < 3 && event == 6 && target->vm && target->vm->currentscript)
             continue;
-        caosVar p1 = it->p1, p2 = it->p2;
-        std::shared_ptr<Agent> from = it->from.lock();
+        caosVar p1 = std::move(entry.p1), p2 = std::move(entry.p2);
+        std::shared_ptr<Agent> from = entry.from.lock();
         try {
-            target->fireScript(it->event, from.get(), std::move(p1), std::move(p2));
+            target->fireScript(event, from.get(), std::move(p1), std::move(p2));
         } catch (std::exception& e) {
-            std::cerr << "world tick: event " << it->event << " on " << target->identify()
+            std::cerr << "world tick: event " << event << " on " << target->identify()
                       << " failed due to exception " << errorText(e) << std::endl;
         }
     }
@@ -170,6 +203,9 @@ caosVM* World::takeVM(Agent* owner) {
         return new caosVM(AgentRef(owner));
     caosVM* vm = vmPool.back().release();
     vmPool.pop_back();
+    // The machine handed out next loads while this one is used.
+    if (!vmPool.empty())
+        prefetchMachine(vmPool.back().get());
     vm->owner.set(owner);
     vm->reset();
     return vm;

@@ -57,8 +57,9 @@ public:
     RenderSet renderSet;
     PartSet partsFrontToBack;
 
-    /// Event scripts waiting to be started, in the order they were queued.
-    std::list<QueuedScript> scriptEventQueue;
+    /// Event scripts waiting to be started, in the order they were queued. A vector: its
+    /// room is kept from tick to tick, so queuing an event allocates nothing.
+    std::vector<QueuedScript> scriptEventQueue;
     std::list<UncontrolledSound> uncontrolledSounds;
 
     /// Ids that scripts keep as numbers. Entries are never removed when agents die;

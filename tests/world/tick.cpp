@@ -237,6 +237,38 @@ TEST_F(WorldTest, TakeVMHandsOutTheMachineReturnedLast) {
     EXPECT_EQ(world.vmPool.back().get(), taken);
 }
 
+TEST_F(WorldTest, EveryScriptStartsWithItsVariablesIntZero) {
+    // The first script fills all hundred variables with values of every kind and ends or
+    // fails; the second, on the same machine from the pool, counts those that are int 0.
+    std::string fill, check;
+    const char* values[] = {"sets va{} \"text\"", "setv va{} 1.5", "seta va{} ownr", "setv va{} -7"};
+    for (int i = 0; i < 100; i++) {
+        char number[3] = {char('0' + i / 10), char('0' + i % 10), 0};
+        std::string statement = values[i % 4];
+        fill += statement.replace(statement.find("{}"), 2, number) + " ";
+        // Reversed, so that the second script numbers its slots the other way round.
+        int j = 99 - i;
+        std::string va = std::string("va") + char('0' + j / 10) + char('0' + j % 10);
+        check += "doif type " + va + " eq 0 doif " + va + " eq 0 dbg: outv 1 endi endi ";
+    }
+    for (const char* ending : {"stop", "dbg: fail"}) {
+        SCOPED_TRACE(ending);
+        install("scrp 2 1 1 1 inst " + fill + ending + " endm scrp 2 1 1 2 inst " + check + "endm");
+        auto agent = spawn(2, 1, 1);
+        testing::internal::CaptureStderr();
+        agent->queueScript(1, AgentRef(), caosVar::null(), caosVar::null());
+        world.tick();
+        testing::internal::GetCapturedStderr();
+        caosVM* used = world.vmPool.back().get();
+        agent->queueScript(2, AgentRef(), caosVar::null(), caosVar::null());
+        outv.clear();
+        world.tick();
+        EXPECT_EQ(world.vmPool.back().get(), used) << "both scripts ran on one machine";
+        EXPECT_EQ(outv, std::vector<int>(100, 1));
+        agent->kill();
+    }
+}
+
 TEST_F(WorldTest, ErrorsOutsideScriptsAreReportedAndTheTickGoesOn) {
     auto healthy = spawn(2, 1, 2);
     auto broken = spawn<BrokenAgent>(2, 1, 1);
