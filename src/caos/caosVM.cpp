@@ -306,14 +306,10 @@ void caosVM::execCond(int32_t argument) {
 // so the checks below are exactly the errors those ops raise; false sends the loop to the
 // stored op.
 
-Agent* caosVM::liveTargOrNull() const {
-    return targ.lock().get();
-}
-
 [[gnu::always_inline]] inline caosVar* caosVM::fusedVariable(uint8_t kind, int32_t number) {
     if (kind == OPERAND_VA)
         return &var[number];
-    Agent* agent = liveTargOrNull();
+    Agent* agent = targ.alive();
     return agent ? &agent->object_variables[number] : nullptr;
 }
 

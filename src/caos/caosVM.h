@@ -262,8 +262,6 @@ private:
     }
     bool readVariableInPlace();
     bool writeVariableInPlace();
-    /// TARG while it is alive, else null.
-    Agent* liveTargOrNull() const;
     /// Script variable slot `number`, or object variable `number` of a living TARG (else null).
     caosVar* fusedVariable(uint8_t kind, int32_t number);
     /// A fused op's operand: a constant (built in `constant`) or a variable.
