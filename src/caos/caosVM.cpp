@@ -350,6 +350,17 @@ caosVar* intOnTop(std::vector<StackItem>& stack) {
 }
 
 [[gnu::always_inline]] inline bool caosVM::fusedVariableUpdate(const fusedOp& f) {
+    // The commonest statement of all, an int constant added to or taken from an int script
+    // variable, without making the constant a value first.
+    if (f.operands == (OPERAND_VA | OPERAND_INT << 2) &&
+        (f.variant == UPDATE_ADDV || f.variant == UPDATE_SUBV)) {
+        caosVar& variable = var[f.argument];
+        if (variable.hasInt() && exactInFloat(variable.getInt(), f.second)) [[likely]] {
+            int32_t a = variable.getInt();
+            variable.setInt(f.variant == UPDATE_ADDV ? a + f.second : a - f.second);
+            return true;
+        }
+    }
     caosVar* destination = fusedVariable(f.operands & 3, f.argument);
     caosVar constant;
     const caosVar* source = fusedOperand(static_cast<uint8_t>(f.operands >> 2), f.second, constant);
