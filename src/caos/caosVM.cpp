@@ -335,6 +335,23 @@ caosVar* intOnTop(std::vector<StackItem>& stack) {
 }
 } // namespace
 
+[[gnu::always_inline]] inline bool caosVM::fusedVariableOperand(const fusedOp& f) {
+    const caosVar* value = fusedVariable(f.operands, f.argument);
+    if (!value)
+        return false;
+    pushOnto(auxStack, caosVar(f.argument));
+    pushOnto(valueStack, *value);
+    return true;
+}
+
+[[gnu::always_inline]] inline bool caosVM::fusedVariableRead(const fusedOp& f) {
+    const caosVar* value = fusedVariable(f.operands, f.argument);
+    if (!value)
+        return false;
+    pushOnto(valueStack, *value);
+    return true;
+}
+
 [[gnu::always_inline]] inline bool caosVM::fusedVariableStore(const fusedOp& f) {
     caosVar* slot = intOnTop(auxStack);
     if (!slot || static_cast<uint32_t>(slot->getInt()) >= 100 || valueStack.empty() ||
@@ -528,6 +545,14 @@ template <caosVM::runKind kind, bool careful>
         next = current + ran;
         left -= ran - 1;
     };
+    // A fused op that goes straight on: does its work and counts its ops, or says it cannot.
+    const auto fusedStep = [&](int32_t current, auto work) {
+        const fusedOp& f = fused[current];
+        if (left < f.span - 1 || !work(f))
+            return false;
+        ranFused(current, f.span);
+        return true;
+    };
     // The YIELD of a fused op that ends in a jump; true when it ended the slice, the ops up
     // to it run and the machine left before the jump.
     const auto fusedYieldEndsSlice = [&](const fusedOp& f, int32_t current) {
@@ -673,54 +698,32 @@ template <caosVM::runKind kind, bool careful>
             // goes back to `dispatch` with the stored op at its index.
             case FUSED_VARIABLE_OPERAND:
                 if constexpr (!careful) {
-                    const fusedOp& f = fused[current];
-                    if (left >= f.span - 1) {
-                        if (const caosVar* value = fusedVariable(f.operands, f.argument)) {
-                            pushOnto(auxStack, caosVar(f.argument));
-                            pushOnto(valueStack, *value);
-                            ranFused(current, f.span);
-                            break;
-                        }
-                    }
+                    if (fusedStep(current, [this](const fusedOp& f) { return fusedVariableOperand(f); }))
+                        break;
                 }
                 goto storedOp;
             case FUSED_VARIABLE_READ:
                 if constexpr (!careful) {
-                    const fusedOp& f = fused[current];
-                    if (left >= f.span - 1) {
-                        if (const caosVar* value = fusedVariable(f.operands, f.argument)) {
-                            pushOnto(valueStack, *value);
-                            ranFused(current, f.span);
-                            break;
-                        }
-                    }
+                    if (fusedStep(current, [this](const fusedOp& f) { return fusedVariableRead(f); }))
+                        break;
                 }
                 goto storedOp;
             case FUSED_VARIABLE_STORE:
                 if constexpr (!careful) {
-                    const fusedOp& f = fused[current];
-                    if (left >= f.span - 1 && fusedVariableStore(f)) {
-                        ranFused(current, f.span);
+                    if (fusedStep(current, [this](const fusedOp& f) { return fusedVariableStore(f); }))
                         break;
-                    }
                 }
                 goto storedOp;
             case FUSED_VARIABLE_UPDATE:
                 if constexpr (!careful) {
-                    const fusedOp& f = fused[current];
-                    if (left >= f.span - 1 && fusedVariableUpdate(f)) {
-                        ranFused(current, f.span);
+                    if (fusedStep(current, [this](const fusedOp& f) { return fusedVariableUpdate(f); }))
                         break;
-                    }
                 }
                 goto storedOp;
             case FUSED_COMPARE:
                 if constexpr (!careful) {
-                    const fusedOp& f = fused[current];
-                    if (left >= f.span - 1 && fusedCompare(f)) {
-                        ranFused(current, f.span);
+                    if (fusedStep(current, [this](const fusedOp& f) { return fusedCompare(f); }))
                         break;
-                    }
                 }
                 goto storedOp;
             // [flow marker,] YIELD, then the jump; the YIELD may end the slice between.

@@ -266,6 +266,8 @@ private:
     caosVar* fusedVariable(uint8_t kind, int32_t number);
     /// A fused op's operand: a constant (built in `constant`) or a variable.
     const caosVar* fusedOperand(uint8_t kind, int32_t value, caosVar& constant);
+    bool fusedVariableOperand(const fusedOp& f);
+    bool fusedVariableRead(const fusedOp& f);
     bool fusedVariableStore(const fusedOp& f);
     bool fusedVariableUpdate(const fusedOp& f);
     bool fusedCompare(const fusedOp& f);
