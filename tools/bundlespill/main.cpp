@@ -1,5 +1,6 @@
 // bundlespill: unpacks a PRAY file into a directory named after it: PRAY source text listing every
 // block, one ".cos" file per script tag of the agent-like blocks and one data file per other block.
+// The whole bundle is read before anything is written; a failed run removes the directory.
 #include "fileformats/prayFileReader.h"
 #include "fileformats/quoted.h"
 

@@ -5,7 +5,8 @@
 // The frames go to STEM/STEM_000.png, STEM/STEM_001.png, ... under the current directory,
 // STEM being the file name without its extension. The room backgrounds of the first two
 // games (464 .spr or 928 .s16 tiles of 144 x 150 pixels) are joined into one picture first.
-// Failures are reported on the error stream with exit code 1.
+// Failures are reported on the error stream with exit code 1; the whole file is read before
+// anything is written, and a failed run removes what it wrote.
 #include "fileformats/quoted.h"
 #include "fileformats/streams.h"
 #include "images/blkImage.h"
