@@ -2,6 +2,7 @@
 #include "support/byteFiles.h"
 #include "support/bytes.h"
 #include "support/cobWriter.h"
+#include "support/imageWriters.h"
 #include "support/prayWriter.h"
 #include "support/runProgram.h"
 #include "support/tempDir.h"
@@ -296,7 +297,7 @@ TEST(Bundlespill, ADamagedBundleEndsWithTheReadersMessage) {
     ProgramResult r = bundlespill(dir, {"bad.agents"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "bad magic of PRAY file (bad.agents, offset 0x0)\n");
-    EXPECT_EQ(r.out, "Writing \"bad/bad.txt\"\n");
+    EXPECT_EQ(r.out, "") << "nothing is written before the whole bundle has been read";
 
     writeBytes(dir.path / "dup.agents",
                prayFileBytes({prayBlockBytes("FILE", "fine", "ok"),
@@ -304,18 +305,19 @@ TEST(Bundlespill, ADamagedBundleEndsWithTheReadersMessage) {
     r = bundlespill(dir, {"dup.agents"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "Duplicate tag \"n\" (dup.agents, block \"a\" at offset 0x96)\n");
-    EXPECT_EQ(readBytes(dir.path / "dup" / "fine"), "ok");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(listing(dir.path), (std::vector<std::string>{"bad.agents", "dup.agents"}));
 }
 
-TEST(Bundlespill, AFileThatCannotBeWrittenIsReportedAndNothingLeavesTheDirectory) {
+TEST(Bundlespill, AFileThatCannotBeWrittenIsReportedAndTheOutputIsRemoved) {
     TempDir dir;
     writeBytes(dir.path / "odd.agents", prayFileBytes({prayBlockBytes("FILE", "..", "escape"),
                                                        prayBlockBytes("FILE", "fine", "written")}));
     ProgramResult r = bundlespill(dir, {"odd.agents"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Couldn't write file \"odd/..\"\n"), std::string::npos) << r.err;
-    EXPECT_EQ(readBytes(dir.path / "odd" / "fine"), "written"); // the run went on
-    EXPECT_EQ(listing(dir.path), (std::vector<std::string>{"odd", "odd.agents"}));
+    EXPECT_NE(r.out.find("Writing \"odd/fine\"\n"), std::string::npos) << "the run went on";
+    EXPECT_EQ(listing(dir.path), (std::vector<std::string>{"odd.agents"})) << "a failed run leaves nothing";
 }
 
 TEST(Bundlespill, AnOverlongScriptFileNameIsReported) {
@@ -326,4 +328,133 @@ TEST(Bundlespill, AnOverlongScriptFileNameIsReported) {
     ProgramResult r = bundlespill(dir, {"long.agents"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Couldn't write file"), std::string::npos) << r.err;
+}
+
+// All three dump tools on broken input: the run fails naming the file, and the directory it
+// ran in is left exactly as it was, so a second run fails the same way.
+namespace {
+
+/// Every path under `root` with the size of each file, to compare a directory before and after a run.
+std::vector<std::string> dumpToolTree(const fs::path& root) {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string line = fs::relative(entry.path(), root).generic_string();
+        if (entry.is_regular_file())
+            line += " " + std::to_string(entry.file_size());
+        entries.push_back(line);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::string bytesOf(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string cutShort(std::string bytes, size_t cut) {
+    bytes.resize(bytes.size() - cut);
+    return bytes;
+}
+
+struct BrokenDumpInput {
+    const char* tool;
+    const char* program;
+    std::string fileName;
+    std::string bytes;
+    std::string err; // the whole error stream
+};
+
+} // namespace
+
+TEST(DumpTools, ABrokenInputFailsAndLeavesTheDirectoryAsItWas) {
+    const std::string goodC16 = bytesOf(c16File({Frame16{1, 1, {0xFFFF}}, Frame16{2, 1, {0x1234, 0x4321}}}));
+    std::string cobCut = c2FileBlockData(0, "x", "");
+    cobCut.pop_back();
+    const BrokenDumpInput cases[] = {
+        {"bundlespill", BUNDLESPILL_PROGRAM, "magic.agents", "NOTPRAY",
+         "bad magic of PRAY file (magic.agents, offset 0x0)\n"},
+        {"bundlespill", BUNDLESPILL_PROGRAM, "cut.agents", cutShort(ballBundle(), 2),
+         "Failed to read all of uncompressed block. (cut.agents, block \"lower\" at offset 0x270)\n"},
+        // the first block is good: nothing of it may be written before the second fails
+        {"bundlespill", BUNDLESPILL_PROGRAM, "dup.agents",
+         prayFileBytes({prayBlockBytes("FILE", "fine", "ok"),
+                        prayBlockBytes("AGNT", "a", prayTagData({{{"n", 1}, {"n", 2}}, {}}))}),
+         "Duplicate tag \"n\" (dup.agents, block \"a\" at offset 0x96)\n"},
+        {"kitspill", KITSPILL_PROGRAM, "magic.cob", "COB2",
+         "Not a recognized COB format: bad magic 0x434f4232\n"},
+        {"kitspill", KITSPILL_PROGRAM, "cut.cob",
+         c2CobBytes({c2CobBlockBytes("auth", c2AuthorBlockData({})), c2CobBlockBytes("file", cobCut)}),
+         "Failed to read string. (cut.cob, \"file\" block at offset 0x28)\n"},
+        {"kitspill", KITSPILL_PROGRAM, "short.cob", cutShort(c1CobBytes({}), 1),
+         "read (1 bytes) runs past the end of the file in short.cob (offset 0x22)\n"},
+        // sprite files have no magic number: a file of another kind has to fail on its layout
+        {"framespill", FRAMESPILL_PROGRAM, "bundle.s16", ballBundle(),
+         "s16: frame headers (145928 bytes) lies outside the file of 771 bytes in bundle (offset 0x6)\n"},
+        {"framespill", FRAMESPILL_PROGRAM, "cut.spr",
+         cutShort(bytesOf(sprFile({Frame8{2, 2, {1, 2, 3, 4}}})), 1),
+         "spr: frame 0 (2x2) lies outside the file in cut (offset 0xa)\n"},
+        {"framespill", FRAMESPILL_PROGRAM, "cut.c16", cutShort(goodC16, 3),
+         "c16: frame 1 line 0: 2 pixels run past the end of the file in cut (offset 0x1e)\n"},
+    };
+    for (const BrokenDumpInput& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.fileName);
+        TempDir dir;
+        writeBytes(dir.path / c.fileName, c.bytes);
+        const std::vector<std::string> before = dumpToolTree(dir.path);
+        ProgramResult first = runProgram(c.program, {c.fileName}, dir.path);
+        EXPECT_EQ(first.exitCode, 1);
+        EXPECT_EQ(first.err, c.err) << first.out;
+        EXPECT_EQ(dumpToolTree(dir.path), before);
+
+        ProgramResult second = runProgram(c.program, {c.fileName}, dir.path);
+        EXPECT_EQ(second.exitCode, 1);
+        EXPECT_EQ(second.err, first.err);
+        EXPECT_EQ(second.out, first.out);
+        EXPECT_EQ(dumpToolTree(dir.path), before);
+    }
+}
+
+TEST(DumpTools, FramespillRemovesOnlyWhatAFailedRunAdded) {
+    // a frame of height 0 is only refused by the PNG writer, after the first frame is written
+    const std::string late = bytesOf(c16RawFile({C16RawFrame{1, 1, {{3, 5, 0}}}, C16RawFrame{4, 0, {}}}));
+    TempDir dir;
+    writeBytes(dir.path / "late.c16", late);
+    ProgramResult r = runProgram(FRAMESPILL_PROGRAM, {"late.c16"}, dir.path);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "late/late_000.png\nlate/late_001.png\nerror during png creation\n");
+    EXPECT_EQ(dumpToolTree(dir.path), (std::vector<std::string>{"late.c16 28"}))
+        << "the directory it made goes";
+
+    // a directory that was there before stays, with every file it held, even one of a frame's name
+    writeBytes(dir.path / "late/late_000.png", "old");
+    writeBytes(dir.path / "late/notes.txt", "mine");
+    r = runProgram(FRAMESPILL_PROGRAM, {"late.c16"}, dir.path);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "late/late_000.png\nlate/late_001.png\nerror during png creation\n");
+    EXPECT_EQ(listing(dir.path / "late"), (std::vector<std::string>{"late_000.png", "notes.txt"}));
+    EXPECT_EQ(readBytes(dir.path / "late/notes.txt"), "mine");
+}
+
+TEST(DumpTools, AGoodInputStillDumps) {
+    TempDir dir;
+    writeBytes(dir.path / "ball.agents", ballBundle());
+    writeBytes(dir.path / "pic.c16", bytesOf(c16File({Frame16{1, 1, {0xFFFF}}, Frame16{2, 1, {1, 2}}})));
+    C2Agent agent;
+    agent.name = "Ball";
+    writeBytes(dir.path / "ball.cob", c2CobBytes({c2CobBlockBytes("agnt", c2AgentBlockData(agent))}));
+
+    ProgramResult r = runProgram(BUNDLESPILL_PROGRAM, {"ball.agents"}, dir.path);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(listing(dir.path / "ball").size(), 7u);
+    EXPECT_EQ(readBytes(dir.path / "ball/c__d"), "sound");
+
+    r = runProgram(FRAMESPILL_PROGRAM, {"pic.c16"}, dir.path);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "pic/pic_000.png\npic/pic_001.png\n");
+    EXPECT_EQ(listing(dir.path / "pic"), (std::vector<std::string>{"pic_000.png", "pic_001.png"}));
+    EXPECT_EQ(readBytes(dir.path / "pic/pic_000.png").substr(1, 3), "PNG");
+
+    r = runProgram(KITSPILL_PROGRAM, {"ball.cob"}, dir.path);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("cob2 file!\nname = Ball\n", 0), 0u) << r.out;
 }

@@ -307,5 +307,5 @@ TEST_F(FramespillTest, BadDataEndsWithTheReadersMessageNotAnAbort) {
     r = run({"k.c16"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "k/k_000.png\nk/k_001.png\nerror during png creation\n");
-    EXPECT_EQ(decode("k/k_000.png").rows, std::vector<std::string>{"000029"});
+    EXPECT_FALSE(fs::exists(work.path / "k")) << "a failed run removes the directory it made";
 }

@@ -1,5 +1,6 @@
 // bundlespill: unpacks a PRAY file into a directory named after it: PRAY source text listing every
 // block, one ".cos" file per script tag of the agent-like blocks and one data file per other block.
+// The whole bundle is read before anything is written; a failed run removes the directory.
 #include "fileformats/prayFileReader.h"
 #include "fileformats/quoted.h"
 
@@ -9,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -36,26 +40,99 @@ bool isScriptTag(const std::string& tag) {
     return tag.compare(0, 7, "Script ") == 0 || tag.compare(0, 13, "Remove script") == 0;
 }
 
-class bundleSpiller {
-public:
-    explicit bundleSpiller(fs::path directory) : directory(std::move(directory)) {}
+/// One file of the unpacked bundle, held in memory until the whole input has been read.
+struct spillFile {
+    std::string name;
+    std::vector<unsigned char> bytes;
+};
 
-    /// Writes one file of the bundle; a file that cannot be written is reported and marks the run failed.
-    template <typename Bytes>
-    void writeFile(const std::string& fileName, const Bytes& bytes) {
-        fs::path path = directory / fileName;
-        std::cout << "Writing " << quoted(path.string()) << std::endl;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::cerr << "Couldn't write file " << quoted(path.string()) << std::endl;
-            failed = true;
+/// Everything a run writes, built from the input before anything touches the disk.
+struct spillPlan {
+    std::string source;
+    std::vector<spillFile> files;
+};
+
+/// Reads every block of the bundle; throws the reader's error on a damaged file.
+spillPlan readBundle(const std::string& input) {
+    std::ifstream in(input, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(std::string("Error opening file ") + quoted(input));
+    prayFileReader reader(in, input);
+
+    spillPlan plan;
+    std::ostringstream source;
+    source << "(- bundlespill-generated PRAY file from '" << input << "' -)\n";
+    source << "\n";
+    source << "\"en-GB\"\n";
+    for (size_t i = 0; i < reader.getBlockCount(); i++) {
+        std::string type = reader.getBlockType(i);
+        std::string name = reader.getBlockName(i);
+        if (isGroupBlock(type)) {
+            source << "\ngroup " << type << " \"" << name << "\"\n";
+            auto [integers, strings] = reader.getBlockTags(i);
+            for (const auto& [tag, value] : integers)
+                source << "\"" << tag << "\" " << value << "\n";
+            for (const auto& [tag, value] : strings) {
+                if (isScriptTag(tag)) {
+                    std::string fileName = safeFileName(name + " - " + tag + ".cos");
+                    plan.files.push_back({fileName, std::vector<unsigned char>(value.begin(), value.end())});
+                    source << "\"" << tag << "\" @ \"" << fileName << "\"\n";
+                } else {
+                    source << "\"" << tag << "\" \"" << value << "\"\n";
+                }
+            }
+        } else {
+            std::string fileName = safeFileName(name);
+            source << "\ninline " << type << " \"" << name << "\" \"" << fileName << "\"\n";
+            plan.files.push_back({fileName, reader.getBlockRawData(i)});
         }
     }
+    plan.source = source.str();
+    return plan;
+}
 
+/// Writes one file of the bundle; false after reporting a file that cannot be written.
+bool writeFile(const fs::path& path, const std::string& text, const unsigned char* bytes, size_t size) {
+    std::cout << "Writing " << text << std::endl;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    out.close();
+    if (!out) {
+        std::cerr << "Couldn't write file " << quoted(path.string()) << std::endl;
+        return false;
+    }
+    return true;
+}
+
+/// Writes the plan into `directory`, going on past a file that fails; false if any failed.
+bool writeBundle(const spillPlan& plan, const fs::path& directory) {
+    fs::path sourcePath = directory / (directory.string() + ".txt");
+    bool written = writeFile(sourcePath, std::string("\"") + sourcePath.string() + "\"",
+                             reinterpret_cast<const unsigned char*>(plan.source.data()), plan.source.size());
+    for (const spillFile& file : plan.files) {
+        fs::path path = directory / file.name;
+        written &= writeFile(path, quoted(path.string()), file.bytes.data(), file.bytes.size());
+    }
+    return written;
+}
+
+/// Removes the output directory of a failed run, so that a second run starts afresh.
+class outputDirectoryGuard {
+public:
+    explicit outputDirectoryGuard(fs::path directory) : directory(std::move(directory)) {}
+    ~outputDirectoryGuard() {
+        if (!kept) {
+            std::error_code ec;
+            fs::remove_all(directory, ec);
+        }
+    }
+    outputDirectoryGuard(const outputDirectoryGuard&) = delete;
+    outputDirectoryGuard& operator=(const outputDirectoryGuard&) = delete;
+    void keep() { kept = true; }
+
+private:
     fs::path directory;
-    bool failed = false;
+    bool kept = false;
 };
 
 int spill(const std::string& input) {
@@ -69,56 +146,17 @@ int spill(const std::string& input) {
         std::cerr << "Output directory " << quoted(directory.string()) << " already exists" << std::endl;
         return 1;
     }
+    // The whole bundle is read first: a damaged one fails before the output directory exists.
+    spillPlan plan = readBundle(input);
     if (!fs::create_directory(directory)) {
         std::cerr << "Couldn't create output directory " << quoted(directory.string()) << std::endl;
         return 1;
     }
-
-    fs::path sourcePath = directory / (directory.string() + ".txt");
-    std::ofstream source(sourcePath);
-    std::cout << "Writing \"" << sourcePath.string() << "\"" << std::endl;
-    source << "(- bundlespill-generated PRAY file from '" << input << "' -)\n";
-    source << "\n";
-    source << "\"en-GB\"\n";
-
-    std::ifstream in(input, std::ios::binary);
-    if (!in) {
-        std::cerr << "Error opening file " << quoted(input) << std::endl;
+    outputDirectoryGuard guard(directory);
+    if (!writeBundle(plan, directory))
         return 1;
-    }
-    prayFileReader reader(in, input);
-    bundleSpiller spiller(directory);
-
-    for (size_t i = 0; i < reader.getBlockCount(); i++) {
-        std::string type = reader.getBlockType(i);
-        std::string name = reader.getBlockName(i);
-        if (isGroupBlock(type)) {
-            source << "\ngroup " << type << " \"" << name << "\"\n";
-            auto [integers, strings] = reader.getBlockTags(i);
-            for (const auto& [tag, value] : integers)
-                source << "\"" << tag << "\" " << value << "\n";
-            for (const auto& [tag, value] : strings) {
-                if (isScriptTag(tag)) {
-                    std::string fileName = safeFileName(name + " - " + tag + ".cos");
-                    spiller.writeFile(fileName, value);
-                    source << "\"" << tag << "\" @ \"" << fileName << "\"\n";
-                } else {
-                    source << "\"" << tag << "\" \"" << value << "\"\n";
-                }
-            }
-        } else {
-            std::string fileName = safeFileName(name);
-            source << "\ninline " << type << " \"" << name << "\" \"" << fileName << "\"\n";
-            spiller.writeFile(fileName, reader.getBlockRawData(i));
-        }
-    }
-
-    source.close();
-    if (!source) {
-        std::cerr << "Couldn't write file " << quoted(sourcePath.string()) << std::endl;
-        return 1;
-    }
-    return spiller.failed ? 1 : 0;
+    guard.keep();
+    return 0;
 }
 
 } // namespace

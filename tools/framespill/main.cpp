@@ -5,7 +5,8 @@
 // The frames go to STEM/STEM_000.png, STEM/STEM_001.png, ... under the current directory,
 // STEM being the file name without its extension. The room backgrounds of the first two
 // games (464 .spr or 928 .s16 tiles of 144 x 150 pixels) are joined into one picture first.
-// Failures are reported on the error stream with exit code 1.
+// Failures are reported on the error stream with exit code 1; the whole file is read before
+// anything is written, and a failed run removes what it wrote.
 #include "fileformats/quoted.h"
 #include "fileformats/streams.h"
 #include "images/blkImage.h"
@@ -216,6 +217,40 @@ bool writeFrame(const creaturesImage& image, unsigned i, const std::string& path
     return true;
 }
 
+/// Undoes a failed run: removes the output directory if this run made it, otherwise only the
+/// frames this run added to it, so nothing that was there before the run is ever removed.
+class frameOutputGuard {
+public:
+    frameOutputGuard(fs::path directory, bool madeDirectory)
+        : directory(std::move(directory)), madeDirectory(madeDirectory) {}
+    ~frameOutputGuard() {
+        if (kept)
+            return;
+        std::error_code ec;
+        if (madeDirectory)
+            fs::remove_all(directory, ec);
+        else
+            for (const std::string& path : added)
+                fs::remove(path, ec);
+    }
+    frameOutputGuard(const frameOutputGuard&) = delete;
+    frameOutputGuard& operator=(const frameOutputGuard&) = delete;
+
+    /// Notes a frame about to be written, unless a file of that name is already there.
+    void adding(const std::string& path) {
+        std::error_code ec;
+        if (!madeDirectory && !fs::exists(fs::symlink_status(path, ec)))
+            added.push_back(path);
+    }
+    void keep() { kept = true; }
+
+private:
+    fs::path directory;
+    bool madeDirectory;
+    std::vector<std::string> added;
+    bool kept = false;
+};
+
 int run(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "syntax: framespill filename" << std::endl;
@@ -246,12 +281,14 @@ int run(int argc, char** argv) {
     }
 
     std::error_code dirError;
-    if (!fs::create_directory(stem, dirError) && !fs::is_directory(stem)) {
+    const bool madeDirectory = fs::create_directory(stem, dirError);
+    if (!madeDirectory && !fs::is_directory(stem)) {
         if (dirError && !fs::exists(stem))
             throw fs::filesystem_error("cannot create directory", stem, dirError);
         std::cerr << "Couldn't create output directory " << quoted(stem) << std::endl;
         return 1;
     }
+    frameOutputGuard guard(stem, madeDirectory);
 
     if (matchesPattern(extension, "\\.spr$") && image->numframes() == 464 && allFramesAre(*image, 144, 150))
         image = joinBackground(*image, 8);
@@ -263,9 +300,11 @@ int run(int argc, char** argv) {
         std::string path = (fs::path(stem) / fmt::format("{}_{:03}.png", stem, i)).string();
         fmt::print("{}\n", path);
         std::fflush(stdout);
+        guard.adding(path);
         if (!writeFrame(*image, i, path))
             return 1;
     }
+    guard.keep();
     return 0;
 }
 
