@@ -64,7 +64,8 @@ public:
     caosVar(std::string&& v) noexcept : kind(kString) { new (&payload.s) std::string(std::move(v)); }
     caosVar(const char* v) : kind(kString) { new (&payload.s) std::string(v); }
     caosVar(const AgentRef& v) noexcept : kind(kAgent) { new (&payload.a) AgentRef(v); }
-    /// The empty value (CAOSNULL): what an event parameter holds when nothing is passed.
+    /// The empty value (CAOSNULL); it compares with nothing, so events never pass it for
+    /// a parameter they do not have.
     static caosVar null() noexcept {
         caosVar v;
         v.kind = kNull;

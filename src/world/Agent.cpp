@@ -88,7 +88,7 @@ void Agent::finishInit() {
     agentsEntry = world.agents.begin();
 
     if (engine.version >= 3 && findScript(10))
-        queueScript(10, AgentRef(), caosVar::null(), caosVar::null());
+        queueScript(10);
     if (engine.version == 3 && !voice)
         setVoice("DefaultVoice");
     initialized = 1;
@@ -128,7 +128,7 @@ void Agent::tick() {
 
     if (!dying && timerrate != 0 && ++tickssincelasttimer == timerrate) {
         // Queued, not run: being event 9 it never interrupts a running script.
-        queueScript(9, AgentRef(), caosVar::null(), caosVar::null());
+        queueScript(9);
         tickssincelasttimer = 0;
     }
 

@@ -210,7 +210,10 @@ public:
     std::shared_ptr<script> findScript(uint16_t event) const;
     /// Queues the event for the next dispatch when it is worth it: events 0 to 5, 12 to 14
     /// and 92 always, others only when the agent has a script for them. False otherwise.
-    bool queueScript(uint16_t event, AgentRef from, caosVar p1, caosVar p2);
+    /// An event without parameters gives its script integer 0 in _P1_ and _P2_, as MESG WRIT
+    /// does: a null value there could not be compared with anything.
+    bool queueScript(uint16_t event, AgentRef from = AgentRef(), caosVar p1 = caosVar(int32_t(0)),
+                     caosVar p2 = caosVar(int32_t(0)));
     /// Makes `machine` the running one; the machine it replaces waits on `vmstack`.
     void pushVM(caosVM* machine);
     /// Runs the current machine for one time slice. `vm` must be set.

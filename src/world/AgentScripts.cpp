@@ -134,7 +134,7 @@ void Agent::vmTick() {
             vm->tick();
         } catch (invalidAgentException& e) {
             // An agent with a script for event 255 handles invalid agents itself.
-            if (queueScript(255, AgentRef(), caosVar::null(), caosVar::null()))
+            if (queueScript(255))
                 stopScript();
             else
                 unhandledException(e.describe(), true);
