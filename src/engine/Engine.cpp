@@ -350,6 +350,14 @@ void Engine::shutDown() {
 }
 
 bool Engine::runTick() {
+    // SIGINT and SIGTERM end the run as QUIT does, between two ticks: the world's next tick
+    // sees the request and stops the loop. A paused world does not tick, so then the loop
+    // stops here; shutDown tears the world down either way.
+    if (platform::stopSignalled()) {
+        world.quitRequested = true;
+        if (world.ticksPaused)
+            stoprequested = true;
+    }
     backend->handleEvents();
     if (tickDue()) {
         if (!world.ticksPaused)

@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
 
         if (!engine.readCommandLine(argc, argv))
             return 1;
+        // From here on Ctrl-C and SIGTERM let the main loop stop and shut the engine down.
+        platform::catchStopSignals();
         if (!engine.startUp())
             return 0;
         int result = engine.backend->run(argc, argv);

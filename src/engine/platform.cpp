@@ -2,6 +2,7 @@
 #include "engine/platform.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <pwd.h>
@@ -14,6 +15,23 @@ namespace {
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// Written only by the signal handler, read by the main loop.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void restoreDefault(int signal) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+// Only async-signal-safe work here: a flag and sigaction.
+void onStopSignal(int) {
+    stopSignal = 1;
+    restoreDefault(SIGINT);
+    restoreDefault(SIGTERM);
 }
 
 std::filesystem::path homeDirectory() {
@@ -68,6 +86,23 @@ std::string programPath() {
 
 void showFatalError(const std::string& caption, const std::string& message) {
     std::cerr << caption << "\n" << message << std::endl;
+}
+
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    // Each handler keeps the other signal out while it runs; SA_RESTART lets blocking calls
+    // such as the network port's go on, the main loop looks at the flag after every pass.
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool stopSignalled() {
+    return stopSignal != 0;
 }
 
 } // namespace platform

@@ -1,6 +1,6 @@
 // The services the engine asks of the operating system: the documents folder, a data folder
-// chosen by the user, the preferred interface languages, the program's own path and the
-// report of a fatal error.
+// chosen by the user, the preferred interface languages, the program's own path, the report
+// of a fatal error and the signals that ask the program to stop.
 #pragma once
 
 #include <filesystem>
@@ -29,5 +29,13 @@ std::string programPath();
 /// Tells the user about an error that ends the program: the caption, then the message, on
 /// the error stream.
 void showFatalError(const std::string& caption, const std::string& message);
+
+/// Makes SIGINT and SIGTERM ask the program to stop instead of ending it: the first one of
+/// either only raises the flag stopSignalled() reads, and puts both signals back to their
+/// default action, so that a second one ends a program that hangs while shutting down.
+void catchStopSignals();
+
+/// True once SIGINT or SIGTERM has arrived after catchStopSignals().
+bool stopSignalled();
 
 } // namespace platform

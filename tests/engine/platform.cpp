@@ -1,5 +1,5 @@
 // The platform services and the user's directories: languages from the environment, the
-// documents folder and the user data directory.
+// documents folder, the user data directory and the stop signals.
 #include "engine/platform.h"
 #include "engine/Engine.h"
 #include "fileformats/creaturesException.h"
@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 using namespace testsupport;
@@ -157,5 +159,30 @@ TEST_F(UserDirectoryFixture, DocumentsFolderThatCannotBeMadeIsReported) {
         EXPECT_EQ(std::string(e.what()), "Windows reported that your My Documents folder is at '" +
                                              (home.path / "Documents").string() +
                                              "' but there's no directory there!");
+    }
+}
+
+// Each case runs in a child of its own: the handlers and the flag belong to the whole process.
+TEST(StopSignals, FirstOneOnlyRaisesTheFlagAndASecondOneEndsTheProgram) {
+    for (int first : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(first));
+        EXPECT_EXIT(
+            {
+                bool before = platform::stopSignalled();
+                platform::catchStopSignals();
+                raise(first);
+                std::exit(!before && platform::stopSignalled() ? 7 : 1);
+            },
+            testing::ExitedWithCode(7), "");
+        for (int second : {SIGINT, SIGTERM}) {
+            EXPECT_EXIT(
+                {
+                    platform::catchStopSignals();
+                    raise(first);
+                    raise(second);
+                    std::exit(0);
+                },
+                testing::KilledBySignal(second), "");
+        }
     }
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -391,17 +392,26 @@ struct RunningBramvel : RunningProgram {
 };
 } // namespace
 
-TEST_F(ProgramTest, WithoutNorunTheHeadlessEngineRunsUntilStopped) {
-    RunningBramvel program({"-k", "null", "-o", "null", "-g", "c3", "-d", BRAMVEL_SAMPLE_WORLD}, work.path);
-    ASSERT_TRUE(program.waitForOutput("* Done startup.\n", std::chrono::seconds(20)))
-        << readBytes(program.output);
-    // It runs the world now and does not end by itself.
-    EXPECT_FALSE(program.waitFor(std::chrono::milliseconds(500)).has_value()) << readBytes(program.output);
-    kill(program.pid, SIGTERM);
-    std::optional<int> status = program.waitFor(std::chrono::seconds(10));
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFSIGNALED(*status));
-    EXPECT_EQ(readBytes(program.output).find("Told not to run"), std::string::npos);
+TEST_F(ProgramTest, WithoutNorunTheHeadlessEngineRunsUntilInterruptedOrTerminatedAndThenExitsWith0) {
+    for (int sent : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sent));
+        TempDir runDirectory("run");
+        RunningBramvel program({"-k", "null", "-o", "null", "-g", "c3", "-d", BRAMVEL_SAMPLE_WORLD},
+                               runDirectory.path);
+        ASSERT_TRUE(program.waitForOutput("* Done startup.\n", std::chrono::seconds(20)))
+            << readBytes(program.output);
+        // It runs the world now and does not end by itself.
+        EXPECT_FALSE(program.waitFor(std::chrono::milliseconds(500)).has_value())
+            << readBytes(program.output);
+        kill(program.pid, sent);
+        std::optional<int> status = program.waitFor(std::chrono::seconds(30));
+        ASSERT_TRUE(status.has_value()) << readBytes(program.output);
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << readBytes(program.output);
+        std::string out = readBytes(program.output);
+        EXPECT_EQ(out.find("Told not to run"), std::string::npos);
+        EXPECT_EQ(out.find("Fatal"), std::string::npos) << out;
+    }
 }
 
 TEST_F(ProgramTest, AScriptThatQuitsEndsTheRunAtTheNextTick) {

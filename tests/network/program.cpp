@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <regex>
@@ -116,4 +117,24 @@ TEST_F(SDLProgramTest, SecondEngineTakesTheNextPort) {
     TempDir otherWork("work2");
     RunningEngine second({"-k", "sdl", "-o", "null", "-d", BRAMVEL_SAMPLE_WORLD}, otherWork.path);
     EXPECT_EQ(second.port(), firstPort + 1) << second.text();
+}
+
+TEST_F(SDLProgramTest, InterruptOrTerminateClosesThePortAndExitsWith0) {
+    for (int sent : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sent));
+        // A directory per run, so that the output read is this run's.
+        TempDir runDirectory("run");
+        RunningEngine engine({"-k", "sdl", "-o", "null", "-d", BRAMVEL_SAMPLE_WORLD}, runDirectory.path);
+        int port = engine.port();
+        ASSERT_NE(port, -1) << engine.text();
+        EXPECT_EQ(request(port, "outv 3\nrscr\n"), "3");
+
+        kill(engine.pid, sent);
+        std::optional<int> status = engine.waitFor(30s);
+        ASSERT_TRUE(status.has_value()) << engine.text();
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << engine.text();
+        EXPECT_EQ(engine.text().find("Fatal"), std::string::npos) << engine.text();
+        EXPECT_THROW(TestClient{port}, std::runtime_error) << "the port still takes connections";
+    }
 }

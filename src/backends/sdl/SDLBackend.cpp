@@ -170,6 +170,9 @@ void SDLRenderTarget::renderDone() {
 SDLBackend::SDLBackend() : mainrendertarget(this, nullptr, 800, 600) {}
 
 void SDLBackend::init() {
+    // The engine catches SIGINT and SIGTERM itself and ends the run the same way on every
+    // backend; SDL's own handlers would turn them into quit events instead.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         failInit();
 
