@@ -7,6 +7,7 @@
 #include "caos/languageTest.h"
 #include "engine/Engine.h"
 #include "support/errors.h"
+#include "support/testNames.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -235,7 +236,8 @@ TEST_P(CompilerListing, Ops) {
     EXPECT_TRUE(compiler->scripts.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Compiler, CompilerListing, testing::ValuesIn(listingCases));
+INSTANTIATE_TEST_SUITE_P(Compiler, CompilerListing, testing::ValuesIn(listingCases),
+                         testsupport::rowNames(listingCases));
 
 struct failureCase {
     const char* name;
@@ -305,7 +307,8 @@ TEST_P(CompilerFailure, Message) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Compiler, CompilerFailure, testing::ValuesIn(failureCases));
+INSTANTIATE_TEST_SUITE_P(Compiler, CompilerFailure, testing::ValuesIn(failureCases),
+                         testsupport::rowNames(failureCases));
 
 std::string failureReport(const std::string& text, int version = 3) {
     try {

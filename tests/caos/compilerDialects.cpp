@@ -4,6 +4,7 @@
 #include "caos/caosException.h"
 #include "caos/languageTest.h"
 #include "engine/Engine.h"
+#include "support/testNames.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,8 @@ TEST_P(CompilerDialect, ListingOrReport) {
     EXPECT_EQ(compiled(c.dialect, c.text), c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Compiler, CompilerDialect, testing::ValuesIn(dialectCases));
+INSTANTIATE_TEST_SUITE_P(Compiler, CompilerDialect, testing::ValuesIn(dialectCases),
+                         testsupport::rowNames(dialectCases));
 
 } // namespace
 
@@ -389,6 +391,7 @@ TEST_P(RealScript, CompilesWithEitherLineEnd) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CompilerDialects, RealScript, testing::ValuesIn(samples));
+INSTANTIATE_TEST_SUITE_P(CompilerDialects, RealScript, testing::ValuesIn(samples),
+                         testsupport::rowNames(samples, [](const sampleScript& s) { return s.dialect; }));
 
 } // namespace

@@ -1,5 +1,6 @@
 // The CAOS lexer: token kinds, values, canonical texts and line numbers.
 #include "caos/caosLexer.h"
+#include "support/testNames.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ TEST_P(LexerCase, Tokens) {
     EXPECT_EQ(lex(c.text, c.c1c2), c.tokens) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lexer, LexerCase, testing::ValuesIn(lexCases));
+INSTANTIATE_TEST_SUITE_P(Lexer, LexerCase, testing::ValuesIn(lexCases), testsupport::rowNames(lexCases));
 } // namespace
 
 TEST(Lexer, IndexesAndLines) {

@@ -2,6 +2,7 @@
 // spellings, block and script ends, variable slots and variable operands.
 #include "caos/caosVM.h"
 #include "caos/languageTest.h"
+#include "support/testNames.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST_P(CompiledCode, Output) {
     EXPECT_EQ(runCaos(c.dialect, c.text), c.output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Run, CompiledCode, testing::ValuesIn(runCases));
+INSTANTIATE_TEST_SUITE_P(Run, CompiledCode, testing::ValuesIn(runCases), testsupport::rowNames(runCases));
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "support/byteFiles.h"
 #include "support/tempDir.h"
+#include "support/testNames.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,10 @@ struct SyntaxErrorCase {
     const char* message;
 };
 
+void PrintTo(const SyntaxErrorCase& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.text));
+}
+
 class CatalogueSyntaxErrors : public testing::TestWithParam<SyntaxErrorCase> {};
 
 TEST_P(CatalogueSyntaxErrors, GiveTheLineAndTheDetail) {
@@ -120,22 +125,24 @@ TEST_P(CatalogueSyntaxErrors, GiveTheLineAndTheDetail) {
     testing::internal::GetCapturedStdout();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, CatalogueSyntaxErrors,
-    testing::Values(SyntaxErrorCase{"TAG 5", "Catalogue parse error at line 1: Expected string"},
-                    SyntaxErrorCase{"TAG OVERRIDE\nTAG", "Catalogue parse error at line 2: Expected string"},
-                    SyntaxErrorCase{"ARRAY \"x\" \"y\"", "Catalogue parse error at line 1: Expected int"},
-                    SyntaxErrorCase{"ARRAY \"x\"", "Catalogue parse error at line 1: Expected int"},
-                    SyntaxErrorCase{"TAX", "Catalogue parse error at line 1"},
-                    SyntaxErrorCase{"tag \"x\"", "Catalogue parse error at line 1"},
-                    SyntaxErrorCase{"TAG \"x\"\n\n  @", "Catalogue parse error at line 3"},
-                    SyntaxErrorCase{"TAG \"x\" \"a\\",
-                                    "Catalogue parse error at line 1: premature end of input"},
-                    SyntaxErrorCase{"TAG \"x\" \"two\nlines\" 7",
-                                    "Catalogue parse error at line 2: Expected TAG or ARRAY"},
-                    SyntaxErrorCase{"OVERRIDE", "Catalogue parse error at line 1: Expected TAG or ARRAY"},
-                    SyntaxErrorCase{"ARRAY \"x\" 99999999999999999999999 TAG 1",
-                                    "Catalogue parse error at line 1: Expected string"}));
+const SyntaxErrorCase catalogueSyntaxErrorCases[] = {
+    {"TAG 5", "Catalogue parse error at line 1: Expected string"},
+    {"TAG OVERRIDE\nTAG", "Catalogue parse error at line 2: Expected string"},
+    {"ARRAY \"x\" \"y\"", "Catalogue parse error at line 1: Expected int"},
+    {"ARRAY \"x\"", "Catalogue parse error at line 1: Expected int"},
+    {"TAX", "Catalogue parse error at line 1"},
+    {"tag \"x\"", "Catalogue parse error at line 1"},
+    {"TAG \"x\"\n\n  @", "Catalogue parse error at line 3"},
+    {"TAG \"x\" \"a\\", "Catalogue parse error at line 1: premature end of input"},
+    {"TAG \"x\" \"two\nlines\" 7", "Catalogue parse error at line 2: Expected TAG or ARRAY"},
+    {"OVERRIDE", "Catalogue parse error at line 1: Expected TAG or ARRAY"},
+    {"ARRAY \"x\" 99999999999999999999999 TAG 1", "Catalogue parse error at line 1: Expected string"},
+};
+
+// Each row is named after the text it parses.
+INSTANTIATE_TEST_SUITE_P(Errors, CatalogueSyntaxErrors, testing::ValuesIn(catalogueSyntaxErrorCases),
+                         testsupport::rowNames(catalogueSyntaxErrorCases,
+                                               [](const SyntaxErrorCase& c) { return c.text; }));
 
 TEST(Catalogue, WildcardTagFallsBackSpeciesThenGenusThenFamily) {
     Catalogue c = parse("TAG \"Agent Help 2 0 0\" TAG \"Agent Help 0 0 0\"");

@@ -3,6 +3,7 @@
 
 #include "support/byteFiles.h"
 #include "support/tempDir.h"
+#include "support/testNames.h"
 
 #include <gtest/gtest.h>
 
@@ -82,16 +83,33 @@ TEST_P(WildcardMatching, MatchesTheWholeNameOnly) {
         << c.wildcard << " against " << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Wildcards, WildcardMatching,
-    testing::Values(WildcardCase{"a?.txt", "ab.txt", true}, WildcardCase{"a?.txt", "a.txt", false},
-                    WildcardCase{"a?.txt", "abc.txt", false}, WildcardCase{"a.b", "axb", false},
-                    WildcardCase{"a.b", "a.b", true}, WildcardCase{"*", "", true},
-                    WildcardCase{"x*", "ax", false}, WildcardCase{"a b*", "a b c", true},
-                    WildcardCase{"(x)+[1]", "(x)+[1]", true}, WildcardCase{"(x)+", "xx", false},
-                    WildcardCase{"back\\slash", "back\\slash", true}, WildcardCase{"a]b^c", "a]b^c", true},
-                    WildcardCase{"\xc3\xa9*", "\xc3\xa9t\xc3\xa9", true},
-                    WildcardCase{"\xc3\xa9*", "e", false}));
+const WildcardCase wildcardCases[] = {
+    {"a?.txt", "ab.txt", true},
+    {"a?.txt", "a.txt", false},
+    {"a?.txt", "abc.txt", false},
+    {"a.b", "axb", false},
+    {"a.b", "a.b", true},
+    {"*", "", true},
+    {"x*", "ax", false},
+    {"a b*", "a b c", true},
+    {"(x)+[1]", "(x)+[1]", true},
+    {"(x)+", "xx", false},
+    {"back\\slash", "back\\slash", true},
+    {"a]b^c", "a]b^c", true},
+    {"\xc3\xa9*", "\xc3\xa9t\xc3\xa9", true},
+    {"\xc3\xa9*", "e", false},
+};
+
+std::string describeWildcardCase(const WildcardCase& c) {
+    return std::string(c.wildcard) + (c.matches ? " matches " : " does not match ") + c.name;
+}
+
+void PrintTo(const WildcardCase& c, std::ostream* os) {
+    *os << describeWildcardCase(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wildcards, WildcardMatching, testing::ValuesIn(wildcardCases),
+                         testsupport::rowNames(wildcardCases, describeWildcardCase));
 
 TEST(FileExists, AnyKindOfEntryExists) {
     TempDir dir;

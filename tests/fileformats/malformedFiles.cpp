@@ -9,6 +9,7 @@
 #include "support/cobWriter.h"
 #include "support/peWriter.h"
 #include "support/prayWriter.h"
+#include "support/testNames.h"
 
 #include <gtest/gtest.h>
 
@@ -304,7 +305,6 @@ TEST_P(MalformedFiles, GiveACleanErrorNamingTheFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, MalformedFiles, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Readers, MalformedFiles, testing::ValuesIn(cases), rowNames(cases));
 
 } // namespace

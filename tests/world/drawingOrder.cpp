@@ -1,5 +1,6 @@
 // The drawing and hit-testing orders of parts: planes, creation order, re-sorting, removal.
 #include "support/recordingTarget.h"
+#include "support/testNames.h"
 #include "world/partsFixture.h"
 
 using namespace partstest;
@@ -27,6 +28,10 @@ struct PlaneCase {
     std::vector<std::string> drawn;
 };
 
+void PrintTo(const PlaneCase& c, std::ostream* os) {
+    *os << c.game;
+}
+
 class PlaneOrder : public PartsTest, public testing::WithParamInterface<PlaneCase> {};
 
 TEST_P(PlaneOrder, NegativePlanesAreInFrontExceptInSeaMonkeys) {
@@ -51,11 +56,14 @@ TEST_P(PlaneOrder, NegativePlanesAreInFrontExceptInSeaMonkeys) {
               std::vector<renderable*>(hits.begin(), hits.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, PlaneOrder,
-                         testing::Values(PlaneCase{"c3", {"near", "far", "negative"}},
-                                         PlaneCase{"c2", {"near", "far", "negative"}},
-                                         PlaneCase{"sm", {"negative", "near", "far"}}),
-                         [](const auto& info) { return std::string(info.param.game); });
+const PlaneCase planeCases[] = {
+    {"c3", {"near", "far", "negative"}},
+    {"c2", {"near", "far", "negative"}},
+    {"sm", {"negative", "near", "far"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Games, PlaneOrder, testing::ValuesIn(planeCases),
+                         testsupport::rowNames(planeCases, [](const PlaneCase& c) { return c.game; }));
 
 TEST_F(PartsTest, PartsOfOneAgentWithOnePlaneGoByCreationWhateverTheirIds) {
     auto agent = compound(100);

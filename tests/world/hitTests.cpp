@@ -1,5 +1,6 @@
 // Finding the part and agent at a point: front first, transparency per generation, mouseable
 // and activateable parts, and keyboard focus.
+#include "support/testNames.h"
 #include "world/partsFixture.h"
 
 using namespace partstest;
@@ -56,6 +57,10 @@ struct TransparencyCase {
     bool frontAtOpaque, frontAtClear;
 };
 
+void PrintTo(const TransparencyCase& c, std::ostream* os) {
+    *os << c.game;
+}
+
 class ClickTransparency : public PartsTest, public testing::WithParamInterface<TransparencyCase> {};
 
 TEST_P(ClickTransparency, PassesThroughPerGeneration) {
@@ -83,11 +88,12 @@ TEST_P(ClickTransparency, PassesThroughPerGeneration) {
     EXPECT_EQ(world.partAt(100, 101, true, false), sprite);
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, ClickTransparency,
-                         testing::Values(TransparencyCase{"c3", true, false},
-                                         TransparencyCase{"c2", false, false},
-                                         TransparencyCase{"c1", false, false}),
-                         [](const auto& info) { return std::string(info.param.game); });
+const TransparencyCase transparencyCases[] = {
+    {"c3", true, false}, {"c2", false, false}, {"c1", false, false}};
+
+INSTANTIATE_TEST_SUITE_P(Games, ClickTransparency, testing::ValuesIn(transparencyCases),
+                         testsupport::rowNames(transparencyCases,
+                                               [](const TransparencyCase& c) { return c.game; }));
 
 TEST_F(PartsTest, SpritePartsAreClickTransparentFromTheC2eGamesOn) {
     EXPECT_TRUE(dynamic_cast<SpritePart*>(simple(0)->part(0))->isTransparent());

@@ -2,6 +2,7 @@
 // what they draw.
 #include "images/creaturesImage.h"
 #include "support/recordingTarget.h"
+#include "support/testNames.h"
 #include "world/partsFixture.h"
 
 #include <array>
@@ -32,6 +33,10 @@ struct AnimationCase {
     std::vector<uint32_t> shown;
 };
 
+void PrintTo(const AnimationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Animation : public PartsTest, public testing::WithParamInterface<AnimationCase> {};
 
 TEST_P(Animation, PlaysPosesLoopsAndJumpsAtTheFrameRate) {
@@ -42,15 +47,17 @@ TEST_P(Animation, PlaysPosesLoopsAndJumpsAtTheFrameRate) {
     EXPECT_EQ(framesOver(*part, static_cast<int>(GetParam().shown.size())), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Strings, Animation,
-    testing::Values(AnimationCase{"loop", {5, 6, 255}, 1, {5, 6, 5, 6, 5, 6}},
-                    AnimationCase{"rateZeroStepsEveryTick", {5, 6, 255}, 0, {5, 6, 5, 6}},
-                    // A rate of 2 steps once every three ticks.
-                    AnimationCase{"rateTwo", {5, 6, 255}, 2, {0, 0, 5, 5, 5, 6, 6, 6, 5}},
-                    AnimationCase{"jump", {1, 2, 3, 255, 1}, 1, {1, 2, 3, 2, 3, 2, 3}},
-                    AnimationCase{"stopsOnLastPose", {1, 2, 3}, 1, {1, 2, 3, 3, 3}}),
-    [](const auto& info) { return std::string(info.param.name); });
+const AnimationCase animationCases[] = {
+    {"loop", {5, 6, 255}, 1, {5, 6, 5, 6, 5, 6}},
+    {"rateZeroStepsEveryTick", {5, 6, 255}, 0, {5, 6, 5, 6}},
+    // A rate of 2 steps once every three ticks.
+    {"rateTwo", {5, 6, 255}, 2, {0, 0, 5, 5, 5, 6, 6, 6, 5}},
+    {"jump", {1, 2, 3, 255, 1}, 1, {1, 2, 3, 2, 3, 2, 3}},
+    {"stopsOnLastPose", {1, 2, 3}, 1, {1, 2, 3, 3, 3}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Strings, Animation, testing::ValuesIn(animationCases),
+                         testsupport::rowNames(animationCases));
 
 TEST_F(PartsTest, ALoopBackPastTheEndIsReportedAndStopsTheAnimation) {
     auto agent = simple(0);
@@ -115,6 +122,10 @@ struct FirstImageCase {
     int shown;
 };
 
+void PrintTo(const FirstImageCase& c, std::ostream* os) {
+    *os << c.game;
+}
+
 class FirstImagePastTheFile : public PartsTest, public testing::WithParamInterface<FirstImageCase> {};
 
 TEST_P(FirstImagePastTheFile, IsRefusedExceptInVillageAndSeaMonkeys) {
@@ -135,10 +146,11 @@ TEST_P(FirstImagePastTheFile, IsRefusedExceptInVillageAndSeaMonkeys) {
     EXPECT_EQ(part->getCurrentSprite(), static_cast<uint32_t>(GetParam().shown));
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, FirstImagePastTheFile,
-                         testing::Values(FirstImageCase{"c3", -1}, FirstImageCase{"c2", -1},
-                                         FirstImageCase{"cv", 0}, FirstImageCase{"sm", 1}),
-                         [](const auto& info) { return std::string(info.param.game); });
+const FirstImageCase firstImageCases[] = {{"c3", -1}, {"c2", -1}, {"cv", 0}, {"sm", 1}};
+
+INSTANTIATE_TEST_SUITE_P(Games, FirstImagePastTheFile, testing::ValuesIn(firstImageCases),
+                         testsupport::rowNames(firstImageCases,
+                                               [](const FirstImageCase& c) { return c.game; }));
 
 TEST_F(PartsTest, AFrameOutsideTheFileIsNeverRead) {
     // Sea-Monkeys mode keeps a first image beyond its one-frame bitmap.
