@@ -21,6 +21,10 @@ namespace {
 // Capacity kept across scripts so that ordinary scripts never grow the stacks.
 constexpr size_t valueStackReserve = 64;
 constexpr size_t auxStackReserve = 16;
+// Subroutine calls a script may have open at once. More is a runaway recursion, which would
+// otherwise take memory without end: a timer script yields every tick and never meets the op
+// limit. Real scripts nest a handful of calls.
+constexpr size_t maxCallDepth = 1000;
 
 // The bytes a stack's elements take: its size without the division by the element size.
 size_t stackBytes(const std::vector<StackItem>& stack) {
@@ -448,6 +452,8 @@ int32_t caosVM::execRareOp(const script& s, int opcode, int32_t argument, int32_
         return next;
     }
     case CAOS_OP_GSUB:
+        if (callStack.size() >= maxCallDepth)
+            throw caosException(fmt::format("GSUB nested more than {} deep", maxCallDepth));
         callStack.push_back(callStackItem{std::move(valueStack), next});
         valueStack.clear();
         valueStack.reserve(valueStackReserve); // one allocation per call, not one per push

@@ -66,3 +66,29 @@ TEST(RunStacks, VariableOperandsLeaveBothStacksEmpty) {
     EXPECT_TRUE(vm.valueStack.empty());
     EXPECT_TRUE(vm.auxStack.empty());
 }
+
+// A subroutine that calls itself ends with an error at a bounded depth, whether it runs to the
+// op limit at once or yields on every call and so would never meet the limit.
+TEST(RunStacks, RunawayGsubRecursionEndsAtTheDepthLimit) {
+    for (const char* body : {"", "setv va00 1 "}) {
+        std::string text = std::string("gsub deep subr deep ") + body + "gsub deep retn";
+        useDialect("c3");
+        caosCompiler compiler("c3", "test.cos");
+        std::istringstream in(text);
+        compiler.parse(in);
+        caosVM vm{AgentRef()};
+        vm.fireScript(compiler.installer, false);
+        std::string error;
+        for (int tick = 0; tick < 5000 && vm.currentscript && error.empty(); tick++) {
+            vm.timeslice = 1;
+            try {
+                vm.tick();
+            } catch (std::exception& e) {
+                error = e.what();
+            }
+        }
+        EXPECT_NE(error.find("GSUB nested more than 1000 deep"), std::string::npos) << text << ": " << error;
+        EXPECT_EQ(vm.callStack.size(), 1000u) << text;
+        EXPECT_FALSE(vm.currentscript) << text;
+    }
+}
