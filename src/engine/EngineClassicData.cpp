@@ -28,6 +28,12 @@ void Engine::loadClassicGameData() {
             throw creaturesException("Couldn't find C1 palette data!");
         std::ifstream in(path, std::ios::binary);
         std::array<uint8_t, 768> colours = readC1Palette(in);
+        // A short palette still lets the game start, its missing colours black; say so.
+        std::error_code error;
+        uintmax_t size = fs::file_size(path, error);
+        if (!error && size < colours.size())
+            std::cout << "Warning: the C1 palette " << path << " holds " << size << " of its "
+                      << colours.size() << " bytes; the missing colours are black." << std::endl;
         palette = std::make_unique<uint8_t[]>(colours.size());
         std::copy(colours.begin(), colours.end(), palette.get());
         backend->setPalette(palette.get());

@@ -86,7 +86,7 @@ TEST_F(ClassicDataTest, C1PaletteIsWidenedToEightBitsAndHandedToTheBackend) {
     file[1] = 1;
     file[767] = 32;
     writeFile("Palettes/palette.dta", file + "ignored tail");
-    load("c1", "en");
+    EXPECT_EQ(load("c1", "en"), "") << "a whole palette needs no word";
     ASSERT_EQ(backend->received.size(), 768u);
     EXPECT_EQ(backend->received[0], 252);
     EXPECT_EQ(backend->received[1], 4);
@@ -96,7 +96,9 @@ TEST_F(ClassicDataTest, C1PaletteIsWidenedToEightBitsAndHandedToTheBackend) {
 
 TEST_F(ClassicDataTest, ShortC1PaletteLeavesTheRestBlack) {
     writeFile("Palettes/palette.dta", std::string(6, '\x3f'));
-    load("c1", "en");
+    const std::string path = world.findDataFile("Palettes/palette.dta");
+    EXPECT_EQ(load("c1", "en"), "Warning: the C1 palette " + path +
+                                    " holds 6 of its 768 bytes; the missing colours are black.\n");
     ASSERT_EQ(backend->received.size(), 768u);
     EXPECT_EQ(backend->received[5], 252);
     EXPECT_EQ(backend->received[6], 0);
