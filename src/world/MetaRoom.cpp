@@ -8,6 +8,7 @@
 #include "world/World.h"
 
 #include <cmath>
+#include <iostream>
 
 MetaRoom::MetaRoom(uint32_t x, uint32_t y, uint32_t width, uint32_t height, const std::string& background,
                    std::shared_ptr<creaturesImage> image, bool wraps)
@@ -28,7 +29,14 @@ void MetaRoom::addBackground(const std::string& back, std::shared_ptr<creaturesI
         h = height;
     } else {
         // The gallery refuses names that would leave "Backgrounds/", and reports a missing file.
-        image = world.gallery.getImage(back, true);
+        // A file that cannot be read counts as missing, so a damaged background costs the
+        // metaroom its picture, not the map script its run.
+        try {
+            image = world.gallery.getImage(back, true);
+        } catch (creaturesException& e) {
+            std::cerr << "MetaRoom: couldn't read the background '" << back << "': " << e.what() << std::endl;
+            return;
+        }
         if (!image || image->numframes() == 0)
             return;
         w = image->width(0);

@@ -90,6 +90,22 @@ TEST_F(CaosBackgrounds, backgroundNamesStayInsideTheBackgroundsDirectory) {
     EXPECT_EQ(world.map.getMetaRoom(0)->defaultBackground, nullptr);
 }
 
+TEST_F(CaosBackgrounds, aDamagedBackgroundIsReportedAndTheMetaroomKept) {
+    std::vector<uint8_t> whole = testsupport::blkFile(1, 1, std::vector<uint16_t>(128 * 128, 0x0421));
+    testsupport::writeFile(dir.path / "Backgrounds" / "cut.blk",
+                           std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c3("setv va00 addm 0 0 800 600 \"cut\" outv va00 outs \" \" addb va00 \"cut\" addb va00 \"a\" "
+                 "outs bkds va00"),
+              "0 a");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("MetaRoom: couldn't read the background 'cut': "), std::string::npos) << err;
+    EXPECT_NE(err.find("cut"), err.rfind("cut")) << "the reader's error names the file: " << err;
+    MetaRoom* m = world.map.getMetaRoom(0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->defaultBackground, m->getBackground("a"));
+}
+
 TEST_F(CaosBackgrounds, addbChecksTheMetaroomAndTheName) {
     EXPECT_TRUE(failedCheck(c3("addb 3 \"a\""), "m"));
     EXPECT_TRUE(
