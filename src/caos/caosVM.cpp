@@ -339,20 +339,19 @@ caosVar* intOnTop(std::vector<StackItem>& stack) {
 }
 } // namespace
 
-[[gnu::always_inline]] inline bool caosVM::fusedVariableOperand(const fusedOp& f) {
-    const caosVar* value = fusedVariable(f.operands, f.argument);
-    if (!value)
-        return false;
-    pushOnto(auxStack, caosVar(f.argument));
-    pushOnto(valueStack, *value);
-    return true;
-}
-
 [[gnu::always_inline]] inline bool caosVM::fusedVariableRead(const fusedOp& f) {
     const caosVar* value = fusedVariable(f.operands, f.argument);
     if (!value)
         return false;
     pushOnto(valueStack, *value);
+    return true;
+}
+
+// A variable operand is its read, with its number kept on the aux stack for the store.
+[[gnu::always_inline]] inline bool caosVM::fusedVariableOperand(const fusedOp& f) {
+    if (!fusedVariableRead(f))
+        return false;
+    pushOnto(auxStack, caosVar(f.argument));
     return true;
 }
 
