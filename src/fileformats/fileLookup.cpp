@@ -29,24 +29,29 @@ fs::path lowerCaseFileName(const fs::path& path) {
     return path.parent_path() / toLowerCase(path.filename().string());
 }
 
-std::regex wildcardToRegex(const std::string& wildcard) {
-    std::string pattern = "^";
-    for (char c : wildcard) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
-        if (c == '*')
-            pattern += ".*";
-        else if (c == '?')
-            pattern += ".";
-        else if (plain)
-            pattern += c;
-        else if (c == '\\' || c == ']' || c == '^')
-            // these keep a meaning inside brackets; escaped, they match themselves like any other byte
-            pattern += std::string("[\\") + c + "]";
-        else
-            pattern += std::string("[") + c + "]";
+bool wildcardMatches(std::string_view name, std::string_view wildcard) {
+    // Greedy matching that remembers only the latest star: when a literal stretch fails, that
+    // star takes one more byte and the stretch after it is tried again. Earlier stars never
+    // need to be revisited, since the latest one can absorb whatever they would have taken.
+    size_t n = 0, w = 0;
+    size_t star = std::string_view::npos, starName = 0;
+    while (n < name.size()) {
+        if (w < wildcard.size() && wildcard[w] == '*') {
+            star = w++;
+            starName = n;
+        } else if (w < wildcard.size() && (wildcard[w] == '?' || wildcard[w] == name[n])) {
+            w++;
+            n++;
+        } else if (star != std::string_view::npos) {
+            w = star + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
     }
-    pattern += "$";
-    return std::regex(pattern, std::regex::ECMAScript);
+    while (w < wildcard.size() && wildcard[w] == '*')
+        w++;
+    return w == wildcard.size();
 }
 
 std::vector<std::string> sortedNames(const fs::path& directory) {
@@ -72,7 +77,6 @@ std::vector<std::string> findFilesByWildcard(const std::string& directory, const
     if (!pathExists(dir))
         return {};
     cacheDirectoryListing(dir);
-    std::regex matcher = wildcardToRegex(lowerWildcard);
 
     std::vector<std::string> found;
     for (auto it = directoryListingCache.lower_bound(dir); it != directoryListingCache.end(); ++it) {
@@ -82,7 +86,7 @@ std::vector<std::string> findFilesByWildcard(const std::string& directory, const
         if (key.size() < dir.size() + 2)
             continue;
         std::string relative = toLowerCase(fs::path(key).lexically_relative(dir).string());
-        if (std::regex_match(relative, matcher))
+        if (wildcardMatches(relative, lowerWildcard))
             found.push_back(it->second);
     }
     return found;

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// True when anything (file, directory or other) exists at the path; a failing query counts as absent.
@@ -19,8 +19,10 @@ std::vector<std::string> sortedNames(const std::filesystem::path& directory);
 std::string toLowerCase(std::string text);
 /// The path with only its last component lower-cased.
 std::filesystem::path lowerCaseFileName(const std::filesystem::path& path);
-/// "*" matches any run, "?" one character, everything else only itself (compared as written).
-std::regex wildcardToRegex(const std::string& wildcard);
+/// Whether the whole name matches the wildcard: "*" matches any run of bytes, "?" any one byte,
+/// every other byte only itself (compared as written). Never recurses, and takes at most
+/// name length x wildcard length steps, whatever the pattern.
+bool wildcardMatches(std::string_view name, std::string_view wildcard);
 
 /// Key: a listed entry's path with its last component lower-cased; value: the path as listed.
 /// Holds the listing of the directory of the latest `findFilesByWildcard` only.

@@ -116,6 +116,14 @@ TEST_F(JournalTest, GlobListsJournalsOfEveryDataDirectory) {
         {("file glob 1 \"" + dataDir.path.string() + "/*\" outs innl outs innl").c_str(), "0"},
         {"file glob 1 \"nothing*\" outs innl", "0"},
     });
+    // Patterns built by doubling: 262,144 characters, and a pattern whose stars would make a
+    // backtracking matcher take minutes over one name.
+    writeFile("Journal/" + std::string(40, 'a'), "");
+    expectOutputs({
+        {"sets va00 \"*a\" reps 17 adds va00 va00 repe file glob 1 va00 outs innl", "0"},
+        {"sets va00 \"*a*a*a*a*a*a*a*a*a*a*a*a\" adds va00 \"b\" file glob 1 va00 outs innl", "0"},
+        {"sets va00 \"*a*a*a*a*a*a*a*a*a*a*a*a\" file glob 1 va00 outs innl", "1"},
+    });
     expectErrors(
         {{"file glob 0 \"*\"", "whoops, bramvel doesn't support FILE GLOB in world journal directory "
                                "yet, bug vorrik"}});

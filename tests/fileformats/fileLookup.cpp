@@ -79,8 +79,7 @@ class WildcardMatching : public testing::TestWithParam<WildcardCase> {};
 
 TEST_P(WildcardMatching, MatchesTheWholeNameOnly) {
     const WildcardCase& c = GetParam();
-    EXPECT_EQ(std::regex_match(std::string(c.name), wildcardToRegex(c.wildcard)), c.matches)
-        << c.wildcard << " against " << c.name;
+    EXPECT_EQ(wildcardMatches(c.name, c.wildcard), c.matches) << c.wildcard << " against " << c.name;
 }
 
 const WildcardCase wildcardCases[] = {
@@ -98,6 +97,18 @@ const WildcardCase wildcardCases[] = {
     {"a]b^c", "a]b^c", true},
     {"\xc3\xa9*", "\xc3\xa9t\xc3\xa9", true},
     {"\xc3\xa9*", "e", false},
+    {"", "", true},
+    {"", "a", false},
+    {"?", "", false},
+    {"**", "abc", true},
+    {"*c", "abcbc", true},
+    {"*bc*bc", "abcbc", true},
+    {"a*b*c", "aXbYbZc", true},
+    {"a*b*c", "aXbYbZcd", false},
+    {"*?", "", false},
+    {"?*?", "ab", true},
+    {"*a*a*a*a*a*a*a*a*a*a*a*a", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", true},
+    {"*a*a*a*a*a*a*a*a*a*a*a*ab", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
 };
 
 std::string describeWildcardCase(const WildcardCase& c) {
@@ -110,6 +121,44 @@ void PrintTo(const WildcardCase& c, std::ostream* os) {
 
 INSTANTIATE_TEST_SUITE_P(Wildcards, WildcardMatching, testing::ValuesIn(wildcardCases),
                          testsupport::rowNames(wildcardCases, describeWildcardCase));
+
+// Patterns a script can build: very long, with many stars, or naming other directories. Each is
+// answered (quickly: see the wildcard benchmark) and never lists anything outside the directory.
+TEST(FindFilesByWildcard, HostilePatternsListOnlyTheirOwnDirectory) {
+    TempDir dir;
+    const std::string fortyAs(40, 'a');
+    for (const std::string& name : {std::string("abc"), std::string("ABC.txt"), fortyAs})
+        writeBytes(dir.path / "Journal" / name, "");
+    writeBytes(dir.path / "outside.txt", "");
+    writeBytes(dir.path / "Other/abc", "");
+
+    std::string twelveStars;
+    for (int i = 0; i < 12; i++)
+        twelveStars += "*a";
+    std::string doubled = "*a";
+    while (doubled.size() < 200000)
+        doubled += doubled;
+    struct Case {
+        std::string wildcard;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {std::string(200000, 'a'), {}},
+        {std::string(100000, '*') + std::string(100000, 'a'), {}},
+        {doubled, {}},
+        {twelveStars, {fortyAs}},
+        {twelveStars + "b", {}},
+        {"../*", {}},
+        {"../other/*", {}},
+        {"/*", {}},
+        {"*", {fortyAs, "abc", "ABC.txt"}},
+        {"a?c", {"abc"}},
+        {"A?C.*", {"ABC.txt"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(names(findFilesByWildcard((dir.path / "Journal").string(), c.wildcard)), c.found)
+            << c.wildcard.substr(0, 40) << " (" << c.wildcard.size() << " characters)";
+}
 
 TEST(FileExists, AnyKindOfEntryExists) {
     TempDir dir;
