@@ -2,6 +2,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
@@ -50,6 +51,14 @@ struct TestClient {
         }
     }
     void stopSending() const { shutdown(socket, SHUT_WR); }
+
+    /// True once the server has closed the connection and everything it sent has been read;
+    /// does not wait and reads nothing.
+    bool hasEnded() const {
+        char byte;
+        ssize_t n = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
 
     /// Everything the server sends until it closes; gives up after `limit`.
     std::string readAll(std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) const {

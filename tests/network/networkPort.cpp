@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <functional>
+#include <memory>
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -16,19 +18,36 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/// A port whose runner records each request and answers "got <request size>".
+/// A port whose runner records each request and answers "got <request size>", followed by
+/// `bigReply` for a request that starts with "big".
 struct PortFixture : testing::Test {
     std::vector<std::string> requests;
+    std::string bigReply;
     std::ostringstream log;
     NetworkPort port{[this](const std::string& request) {
                          requests.push_back(request);
-                         return "got " + std::to_string(request.size());
+                         std::string reply = "got " + std::to_string(request.size());
+                         return request.starts_with("big") ? reply + bigReply : reply;
                      },
                      log};
 
     void SetUp() override {
         port.timeLimit = 300ms;
         port.open();
+    }
+
+    /// Calls `service` until `done` holds, pausing a millisecond between calls; the number of
+    /// calls it took, or -1 when `done` still failed after `limit`.
+    int servedUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        for (int calls = 1;; calls++) {
+            port.service();
+            if (done())
+                return calls;
+            if (std::chrono::steady_clock::now() >= end)
+                return -1;
+            std::this_thread::sleep_for(1ms);
+        }
     }
 };
 
@@ -82,17 +101,23 @@ TEST_F(PortFixture, RequestWithoutTheEndSequenceIsServedWhenThePeerStopsSending)
     }
 }
 
-TEST_F(PortFixture, EndSequenceSplitAcrossReadsIsFound) {
+TEST_F(PortFixture, RequestSplitAcrossPassesIsKeptAndRunOnce) {
+    // The split falls inside the end sequence, so it is found across the two reads too.
     TestClient client(port.port());
-    std::thread sender([&] {
-        client.send("outs 1\nrs");
-        std::this_thread::sleep_for(50ms);
-        client.send("cr\nouts 2\n");
-    });
+    client.send("outs 1\nrs");
     port.service();
-    sender.join();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0], "outs 1\nrscr\n");
+    EXPECT_TRUE(requests.empty()) << "half a request is not run";
+    EXPECT_EQ(port.openConnections(), 1u);
+    EXPECT_FALSE(client.hasEnded());
+
+    client.send("cr\nouts 2\n");
+    port.service();
+    port.service();
+    EXPECT_EQ(requests, std::vector<std::string>{"outs 1\nrscr\n"});
+    EXPECT_EQ(client.readAll(), "got 12");
+    port.service();
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(port.openConnections(), 0u);
 }
 
 TEST_F(PortFixture, EveryPendingConnectionIsServedInOnePassInOrder) {
@@ -122,21 +147,121 @@ TEST_F(PortFixture, PeerThatIsNot127001IsRefusedWithAConsoleLine) {
     EXPECT_EQ(stranger.readAll(), "");
 }
 
-TEST_F(PortFixture, SilentPeerIsDroppedAfterTheTimeLimitAndTheNextIsServed) {
-    TestClient silent(port.port());
-    TestClient next(port.port());
-    next.send("x\nrscr\n");
-    auto start = std::chrono::steady_clock::now();
+TEST_F(PortFixture, SilentOrHalfSentPeerIsClosedUnansweredAfterTheTimeLimitWhileOthersAreServed) {
+    port.timeLimit = 50ms;
+    for (const char* sent : {"", "outs 1\nrs"}) {
+        SCOPED_TRACE(sent);
+        requests.clear();
+        log.str("");
+        auto start = std::chrono::steady_clock::now();
+        TestClient slow(port.port());
+        slow.send(sent);
+        TestClient next(port.port());
+        next.send("x\nrscr\n");
+
+        port.service();
+        EXPECT_EQ(requests, std::vector<std::string>{"x\nrscr\n"})
+            << "served without waiting for the slow one";
+        EXPECT_EQ(next.readAll(), "got 7");
+        EXPECT_FALSE(slow.hasEnded());
+
+        ASSERT_NE(servedUntil([&] { return slow.hasEnded(); }), -1) << "the slow peer is never closed";
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms) << "closed before its time was up";
+        EXPECT_EQ(slow.readAll(), "");
+        EXPECT_EQ(requests.size(), 1u);
+        EXPECT_EQ(port.openConnections(), 0u);
+        EXPECT_EQ(log.str(), "Warning: no complete CAOS request within 50 ms, connection closed.\n");
+    }
+}
+
+TEST_F(PortFixture, TenIdleConnectionsDoNotHoldUpARequestOnAnEleventh) {
+    port.timeLimit = 10s;
+    std::vector<std::unique_ptr<TestClient>> idle;
+    for (int i = 0; i < 10; i++)
+        idle.push_back(std::make_unique<TestClient>(port.port()));
     port.service();
-    auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, 300ms);
-    EXPECT_LT(took, 2s);
-    EXPECT_EQ(requests, std::vector<std::string>{"x\nrscr\n"});
-    EXPECT_EQ(silent.readAll(), "");
+    EXPECT_TRUE(requests.empty());
+
+    TestClient client(port.port());
+    client.send("outv 1\nrscr\n");
+    // Every call moves at least one connection on, so eleven calls reach the eleventh.
+    int calls = servedUntil([&] { return !requests.empty(); });
+    EXPECT_GE(calls, 1);
+    EXPECT_LE(calls, 11);
+    EXPECT_EQ(client.readAll(), "got 12");
+    EXPECT_EQ(requests, std::vector<std::string>{"outv 1\nrscr\n"});
+    EXPECT_EQ(port.openConnections(), 10u) << "the idle ones wait on for their requests";
+    for (const auto& waiting : idle)
+        EXPECT_FALSE(waiting->hasEnded());
+
+    // An idle one that speaks up later is served like any other.
+    idle[4]->send("late\nrscr\n");
+    EXPECT_NE(servedUntil([&] { return requests.size() == 2; }), -1);
+    EXPECT_EQ(idle[4]->readAll(), "got 10");
+    EXPECT_EQ(port.openConnections(), 9u);
+}
+
+TEST_F(PortFixture, ReplyThatThePeerDoesNotReadIsKeptUntilTheDeadlineWithoutHoldingOthers) {
+    port.timeLimit = 1s;
+    // Far more than the socket buffers of both ends hold, so most of it waits in the port.
+    bigReply = std::string(32 * 1024 * 1024, '.');
+    const size_t fullReply = std::string("got 9").size() + bigReply.size();
+    TestClient reader(port.port());
+    reader.send("big\nrscr\n");
+    port.service();
+    EXPECT_EQ(requests, std::vector<std::string>{"big\nrscr\n"});
+    EXPECT_EQ(port.openConnections(), 1u);
+
+    TestClient other(port.port());
+    other.send("x\nrscr\n");
+    ASSERT_NE(servedUntil([&] { return requests.size() == 2; }), -1);
+    EXPECT_EQ(other.readAll(), "got 7");
+    EXPECT_EQ(port.openConnections(), 1u) << "the unread reply is still being sent";
+
+    ASSERT_NE(servedUntil([&] { return port.openConnections() == 0; }), -1);
+    EXPECT_EQ(requests.size(), 2u) << "a request runs once however long its reply takes";
+    std::string got = reader.readAll(20s);
+    EXPECT_TRUE(got.starts_with("got 9...")) << got.substr(0, 20);
+    EXPECT_LT(got.size(), fullReply) << "the rest of the reply was dropped at the deadline";
+    EXPECT_EQ(log.str(), "") << "as before, a reply cut short is not reported";
+}
+
+TEST_F(PortFixture, ConnectionsBeyondTheOpenLimitAreClosedAtOnce) {
+    port.timeLimit = 10s;
+    std::vector<std::unique_ptr<TestClient>> idle;
+    for (size_t i = 0; i < NetworkPort::maxOpenConnections; i++)
+        idle.push_back(std::make_unique<TestClient>(port.port()));
+    ASSERT_NE(servedUntil([&] { return port.openConnections() == NetworkPort::maxOpenConnections; }), -1);
+
+    TestClient turnedAway(port.port());
+    turnedAway.send("x\nrscr\n");
+    EXPECT_NE(servedUntil([&] { return turnedAway.hasEnded(); }), -1);
+    EXPECT_EQ(port.openConnections(), NetworkPort::maxOpenConnections);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_FALSE(idle.front()->hasEnded());
+    EXPECT_FALSE(idle.back()->hasEnded());
+
+    // Once one of them has gone, a new peer is served again.
+    idle.front()->stopSending();
+    ASSERT_NE(servedUntil([&] { return requests.size() == 1; }), -1);
+    EXPECT_EQ(requests[0], "");
+    TestClient next(port.port());
+    next.send("y\nrscr\n");
+    ASSERT_NE(servedUntil([&] { return requests.size() == 2; }), -1);
     EXPECT_EQ(next.readAll(), "got 7");
-    EXPECT_NE(log.str().find("Warning: no complete CAOS request within 300 ms, connection closed."),
-              std::string::npos)
-        << log.str();
+}
+
+TEST_F(PortFixture, ClosingThePortClosesItsOpenConnectionsUnanswered) {
+    TestClient half(port.port());
+    half.send("outs 1\n");
+    TestClient idle(port.port());
+    port.service();
+    EXPECT_EQ(port.openConnections(), 2u);
+    port.close();
+    EXPECT_EQ(port.openConnections(), 0u);
+    EXPECT_EQ(half.readAll(), "");
+    EXPECT_EQ(idle.readAll(), "");
+    EXPECT_TRUE(requests.empty());
 }
 
 TEST_F(PortFixture, OversizedRequestIsClosedUnanswered) {

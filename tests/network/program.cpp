@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sys/wait.h>
@@ -107,6 +108,28 @@ TEST_F(SDLProgramTest, SilentClientIsDroppedAfterTheTimeLimitAndTheEngineGoesOn)
         << engine.text();
 
     EXPECT_EQ(request(port, "outs \"after\"\nrscr\n"), "after");
+    EXPECT_TRUE(engine.running());
+}
+
+TEST_F(SDLProgramTest, IdleConnectionsNeitherStopTheWorldNorHoldUpRequests) {
+    RunningEngine engine = start();
+    int port = engine.port();
+    ASSERT_NE(port, -1) << engine.text();
+
+    // A timer agent counts the ticks in a game variable.
+    EXPECT_EQ(request(port, "scrp 1 1 23456 9 addv game \"port ticks\" 1 endm\nrscr\n"), "");
+    EXPECT_EQ(request(port, "new: simp 1 1 23456 \"crate\" 1 0 0 tick 1\nrscr\n"), "");
+
+    std::vector<std::unique_ptr<TestClient>> idle;
+    for (int i = 0; i < 10; i++)
+        idle.push_back(std::make_unique<TestClient>(port));
+    std::string first = request(port, "outv game \"port ticks\"\nrscr\n");
+    std::this_thread::sleep_for(500ms);
+    std::string second = request(port, "outv game \"port ticks\"\nrscr\n");
+
+    ASSERT_TRUE(std::regex_match(first, std::regex("[0-9]+"))) << first;
+    ASSERT_TRUE(std::regex_match(second, std::regex("[0-9]+"))) << second;
+    EXPECT_GT(std::stoi(second), std::stoi(first)) << "the world went on ticking";
     EXPECT_TRUE(engine.running());
 }
 

@@ -3,6 +3,7 @@
 
 #include "fileformats/creaturesException.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fmt/format.h>
@@ -17,29 +18,6 @@ using std::chrono::steady_clock;
 namespace {
 
 constexpr std::string_view endOfRequest = "rscr\n";
-
-/// Milliseconds left until `deadline`, rounded up so that the wait does not end early; at least 0.
-int msLeft(steady_clock::time_point deadline) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
-    return left.count() > 0 ? int(left.count()) : 0;
-}
-
-/// Waits until the socket is ready for `events`; false when the deadline passed first.
-bool waitFor(int socket, short events, steady_clock::time_point deadline) {
-    for (;;) {
-        int left = msLeft(deadline);
-        if (left == 0)
-            return false;
-        pollfd entry{socket, events, 0};
-        int ready = poll(&entry, 1, left);
-        if (ready > 0)
-            return true;
-        if (ready == 0)
-            return false;
-        if (errno != EINTR)
-            return true; // the read or write that follows reports the error
-    }
-}
 
 } // namespace
 
@@ -81,12 +59,48 @@ void NetworkPort::close() {
         ::close(listener);
     listener = -1;
     listeningPort = -1;
+    for (Connection& connection : connections)
+        ::close(connection.socket);
+    connections.clear();
 }
 
 void NetworkPort::service() {
     if (listener == -1)
         return;
-    for (int served = 0; served < connectionsPerService; served++) {
+    auto budgetEnd = steady_clock::now() + serviceBudget;
+    acceptWaiting(budgetEnd);
+    if (connections.empty())
+        return;
+
+    // One look at every connection tells which have something to read, or room to send, so the
+    // silent ones cost no call of their own.
+    std::vector<pollfd> entries(connections.size());
+    for (size_t i = 0; i < connections.size(); i++)
+        entries[i] = pollfd{connections[i].socket, short(connections[i].answered ? POLLOUT : POLLIN), 0};
+    if (poll(entries.data(), entries.size(), 0) < 0)
+        for (pollfd& entry : entries)
+            entry.revents = 0; // interrupted: this pass only checks the deadlines
+
+    // Every call moves at least one connection on, however little budget the accepting left.
+    size_t stoppedAt = connections.size();
+    for (size_t i = 0; i < connections.size(); i++) {
+        if (i > 0 && steady_clock::now() >= budgetEnd) {
+            stoppedAt = i;
+            break;
+        }
+        if (!advance(connections[i], entries[i].revents, budgetEnd))
+            connections[i].socket = -1;
+    }
+    // The connections this call did not reach come first in the next, so that none waits on
+    // the others for ever; the closed ones leave.
+    std::rotate(connections.begin(), connections.begin() + std::ptrdiff_t(stoppedAt), connections.end());
+    std::erase_if(connections, [](const Connection& connection) { return connection.socket == -1; });
+}
+
+void NetworkPort::acceptWaiting(steady_clock::time_point budgetEnd) {
+    for (int taken = 0; taken < connectionsPerService; taken++) {
+        if (taken > 0 && steady_clock::now() >= budgetEnd)
+            return;
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
         int connection =
@@ -101,39 +115,85 @@ void NetworkPort::service() {
             log << fmt::format("Someone tried connecting via non-localhost address! IP: {}.{}.{}.{}", ip[0],
                                ip[1], ip[2], ip[3])
                 << std::endl;
-        } else {
-            serve(connection);
+            ::close(connection);
+            continue;
         }
-        ::close(connection);
+        // Past the limit a peer is turned away at once rather than left in the backlog, where it
+        // would wait for nothing and keep newer peers behind it.
+        if (connections.size() >= maxOpenConnections) {
+            ::close(connection);
+            continue;
+        }
+        Connection accepted;
+        accepted.socket = connection;
+        accepted.deadline = steady_clock::now() + timeLimit;
+        connections.push_back(std::move(accepted));
     }
 }
 
-void NetworkPort::serve(int connection) {
-    std::string request;
-    if (!readRequest(connection, steady_clock::now() + timeLimit, request))
-        return;
-    std::string reply = runner(request);
-    sendReply(connection, reply, steady_clock::now() + timeLimit);
+bool NetworkPort::advance(Connection& connection, short events, steady_clock::time_point budgetEnd) {
+    if (!connection.answered) {
+        bool complete = false;
+        if (events != 0) {
+            switch (readRequest(connection, budgetEnd)) {
+            case Reading::waiting: break;
+            case Reading::complete: complete = true; break;
+            case Reading::oversized:
+                log << fmt::format("Warning: CAOS request longer than {} bytes, connection closed.",
+                                   sizeLimit)
+                    << std::endl;
+                ::close(connection.socket);
+                return false;
+            }
+        }
+        if (!complete) {
+            if (steady_clock::now() < connection.deadline)
+                return true;
+            log << fmt::format("Warning: no complete CAOS request within {} ms, connection closed.",
+                               timeLimit.count())
+                << std::endl;
+            ::close(connection.socket);
+            return false;
+        }
+        connection.reply = runner(connection.request);
+        connection.answered = true;
+        connection.request = std::string();
+        connection.deadline = steady_clock::now() + timeLimit;
+        // The socket usually has room for the reply at once, so it is sent without waiting for
+        // the next call.
+        events = POLLOUT;
+    }
+
+    if (events != 0) {
+        switch (sendReply(connection)) {
+        case Sending::waiting: break;
+        case Sending::done: finish(connection); return false;
+        case Sending::failed: ::close(connection.socket); return false;
+        }
+    }
+    if (steady_clock::now() < connection.deadline)
+        return true;
+    // A peer that does not take its reply in time loses the rest of it.
+    ::close(connection.socket);
+    return false;
 }
 
-bool NetworkPort::readRequest(int connection, steady_clock::time_point deadline, std::string& request) {
+NetworkPort::Reading NetworkPort::readRequest(Connection& connection, steady_clock::time_point budgetEnd) {
+    std::string& request = connection.request;
     char buffer[4096];
-    for (;;) {
-        ssize_t got = recv(connection, buffer, sizeof buffer, 0);
+    for (bool first = true;; first = false) {
+        // A peer that keeps sending must not keep the call: what is left is read next time.
+        if (!first && steady_clock::now() >= budgetEnd)
+            return Reading::waiting;
+        ssize_t got = recv(connection.socket, buffer, sizeof buffer, 0);
         if (got == 0)
-            return true; // the peer stopped sending: what came so far is the request
+            return Reading::complete; // the peer stopped sending: what came so far is the request
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                return true;
-            if (!waitFor(connection, POLLIN, deadline)) {
-                log << fmt::format("Warning: no complete CAOS request within {} ms, connection closed.",
-                                   timeLimit.count())
-                    << std::endl;
-                return false;
-            }
-            continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return Reading::waiting;
+            return Reading::complete; // the connection failed: what came so far is the request
         }
         // The request ends at the first "rscr\n"; anything sent after it is not part of it. The
         // search starts far enough back to find an end sequence split across two reads.
@@ -143,40 +203,43 @@ bool NetworkPort::readRequest(int connection, steady_clock::time_point deadline,
         size_t end = request.find(endOfRequest, searchFrom);
         if (end != std::string::npos) {
             request.resize(end + endOfRequest.size());
-            return true;
+            return Reading::complete;
         }
-        if (request.size() > sizeLimit) {
-            log << fmt::format("Warning: CAOS request longer than {} bytes, connection closed.", sizeLimit)
-                << std::endl;
-            return false;
-        }
+        if (request.size() > sizeLimit)
+            return Reading::oversized;
     }
 }
 
-void NetworkPort::sendReply(int connection, const std::string& reply, steady_clock::time_point deadline) {
-    size_t sent = 0;
-    while (sent < reply.size()) {
+NetworkPort::Sending NetworkPort::sendReply(Connection& connection) {
+    const std::string& reply = connection.reply;
+    while (connection.sent < reply.size()) {
         // MSG_NOSIGNAL: a peer that has gone away only misses its reply; it must not end the engine.
-        ssize_t n = send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        ssize_t n = send(connection.socket, reply.data() + connection.sent, reply.size() - connection.sent,
+                         MSG_NOSIGNAL);
         if (n > 0) {
-            sent += size_t(n);
+            connection.sent += size_t(n);
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(connection, POLLOUT, deadline))
-            continue;
-        return;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return Sending::waiting;
+        return Sending::failed;
     }
+    return Sending::done;
+}
+
+void NetworkPort::finish(Connection& connection) {
     // Closing a socket with unread input resets the connection, which can discard the reply
-    // before the peer reads it; so the end of sending is announced and what is left is read.
-    shutdown(connection, SHUT_WR);
+    // before the peer reads it; so the end of sending is announced and what has arrived is read.
+    shutdown(connection.socket, SHUT_WR);
     char buffer[4096];
     size_t drained = 0;
     while (drained < sizeLimit) {
-        ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+        ssize_t n = recv(connection.socket, buffer, sizeof buffer, 0);
         if (n <= 0)
             break;
         drained += size_t(n);
     }
+    ::close(connection.socket);
 }

@@ -6,22 +6,31 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
-/// Listens on 127.0.0.1 and serves requests when polled, on the caller's thread. A request is
-/// the text a peer sends until it ends with "rscr\n" or the peer stops sending; the reply is
-/// what the runner makes of it, after which the connection is closed.
+/// Listens on 127.0.0.1 and serves requests when polled, on the caller's thread, without ever
+/// waiting: each `service` call takes what has arrived on the open connections and moves them on,
+/// so a slow or silent peer costs the engine nothing but its place in the list. A request is the
+/// text a peer sends until it ends with "rscr\n" or the peer stops sending; the reply is what the
+/// runner makes of it, after which the connection is closed.
 class NetworkPort {
 public:
     /// Turns a request's CAOS text into the reply; must not throw.
     using Runner = std::function<std::string(const std::string&)>;
 
-    /// How long one request may take to arrive, and its reply to leave, before the connection
-    /// is closed unanswered: a peer that never ends its request must not hold the engine.
+    /// How long a request may take to arrive, counted from the connection's accept, and its reply
+    /// to leave, counted from when it was made, before the connection is closed unanswered: a
+    /// peer that never ends its request or never reads its reply must not hold a place forever.
     static constexpr std::chrono::milliseconds defaultTimeLimit{3000};
     /// Requests beyond this size are closed unanswered.
     static constexpr size_t defaultSizeLimit = 16 * 1024 * 1024;
-    /// Connections served in one `service` call; the rest wait for the next.
+    /// Connections taken from the backlog in one `service` call; the rest wait for the next.
     static constexpr int connectionsPerService = 16;
+    /// Connections kept open at once; one accepted beyond them is closed at once, unanswered.
+    static constexpr size_t maxOpenConnections = 256;
+    /// The time one `service` call spends on the port before it leaves the rest for the next
+    /// call; a request that is complete is always run to its end, even past it.
+    static constexpr std::chrono::microseconds serviceBudget{2000};
 
     /// `log` receives the console lines about refused and dropped peers.
     NetworkPort(Runner runner, std::ostream& log);
@@ -32,26 +41,56 @@ public:
     /// Listens on the first free port from `first` to `last` and gives its number; throws
     /// `creaturesException` "Failed to open a port to listen on." when none is free.
     int open(int first = 20001, int last = 20050);
+    /// Stops listening and closes the open connections unanswered.
     void close();
     bool isOpen() const { return listener != -1; }
     /// The port listened on, or -1.
     int port() const { return listeningPort; }
+    /// The connections accepted and not yet closed.
+    size_t openConnections() const { return connections.size(); }
 
-    /// Serves the connections that are waiting, without waiting for new ones.
+    /// Accepts the connections that are waiting and moves every open one on as far as it can
+    /// without waiting: reads what has arrived, runs a complete request, sends what the peer
+    /// takes of the reply, and closes the finished and the timed-out.
     void service();
 
     std::chrono::milliseconds timeLimit = defaultTimeLimit;
     size_t sizeLimit = defaultSizeLimit;
 
 private:
-    /// Reads one request and answers it; the connection is closed by the caller.
-    void serve(int connection);
-    /// The request text, or false when the peer overran the time or size limit.
-    bool readRequest(int connection, std::chrono::steady_clock::time_point deadline, std::string& request);
-    void sendReply(int connection, const std::string& reply, std::chrono::steady_clock::time_point deadline);
+    /// One accepted connection and how far it has got.
+    struct Connection {
+        int socket = -1;
+        /// Until the request is complete, the end of the time it may take to arrive; then the
+        /// end of the time its reply may take to leave.
+        std::chrono::steady_clock::time_point deadline;
+        /// The request so far.
+        std::string request;
+        /// The reply, once the request has run, and how much of it the peer has taken.
+        bool answered = false;
+        std::string reply;
+        size_t sent = 0;
+    };
+
+    enum class Reading { waiting, complete, oversized };
+    enum class Sending { waiting, done, failed };
+
+    /// Takes the waiting connections from the backlog, refusing strangers.
+    void acceptWaiting(std::chrono::steady_clock::time_point budgetEnd);
+    /// Moves `connection` on, given what poll saw on it; false when it is finished and its
+    /// socket closed.
+    bool advance(Connection& connection, short events, std::chrono::steady_clock::time_point budgetEnd);
+    /// Reads what has arrived of the request.
+    Reading readRequest(Connection& connection, std::chrono::steady_clock::time_point budgetEnd);
+    /// Sends what the peer takes of the reply.
+    Sending sendReply(Connection& connection);
+    /// Announces the end of the reply, reads what has arrived without waiting and closes.
+    void finish(Connection& connection);
 
     Runner runner;
     std::ostream& log;
     int listener = -1;
     int listeningPort = -1;
+    /// The open connections, the one to visit first in the next call at the front.
+    std::vector<Connection> connections;
 };

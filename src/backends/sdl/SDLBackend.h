@@ -79,7 +79,8 @@ public:
     /// The Windows virtual-key code of a scancode, or -1 for keys the games do not know.
     static int translateKey(SDL_Scancode scancode);
 
-    /// Runs every request waiting at the network port through the engine.
+    /// Moves the network port's connections on without waiting, running each request that has
+    /// arrived in full through the engine.
     void serviceNetwork();
 
 protected:
