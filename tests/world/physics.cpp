@@ -2,6 +2,7 @@
 // test points, and the searches for a place in the room system.
 #include "world/CompoundAgent.h"
 #include "world/Map.h"
+#include "world/Vehicle.h"
 #include "world/worldFixture.h"
 
 #include "support/errors.h"
@@ -232,6 +233,38 @@ TEST_F(Physics, c2WallsAndDoorsStopAWalkOfTheAgentsSize) {
         agent->physicsTick();
         EXPECT_EQ(agent->x, c.endX) << c.size;
         EXPECT_EQ(agent->lastcollidedirection, c.wall) << c.size;
+        agent->kill();
+    }
+}
+
+TEST_F(Physics, c2PassengersStayInsideTheCabin) {
+    useGame("c2");
+    MetaRoom& m = metaroom();
+    box(m, 0, 1000, 0, 1000);
+    auto vehicle = std::make_shared<Vehicle>("spritefile", 0, 1);
+    vehicle->finishInit();
+    vehicle->moveTo(200, 100);
+    vehicle->cabinleft = 10;
+    vehicle->cabintop = 5;
+    vehicle->cabinright = 110;
+    vehicle->cabinbottom = 55;
+    struct Case {
+        int velx, vely;
+        float endX, endY;
+        int wall;
+    };
+    // The cabin spans x 210 to 310 and y 105 to 155 in the world.
+    for (Case c : {Case{100, 0, 310, 130, 1}, Case{-100, 0, 210, 130, 0}, Case{0, -50, 250, 105, 2},
+                   Case{0, 50, 250, 155, 3}, Case{20, 10, 270, 140, -1}}) {
+        auto agent = agentAt(250, 130, collisionsOnly);
+        agent->invehicle = AgentRef(vehicle);
+        agent->lastcollidedirection = -1;
+        agent->velx = caosVar(c.velx);
+        agent->vely = caosVar(c.vely);
+        agent->physicsTick();
+        EXPECT_EQ(agent->x, c.endX) << c.velx << " " << c.vely;
+        EXPECT_EQ(agent->y, c.endY) << c.velx << " " << c.vely;
+        EXPECT_EQ(agent->lastcollidedirection, c.wall) << c.velx << " " << c.vely;
         agent->kill();
     }
 }
