@@ -138,10 +138,6 @@ void Agent::tick() {
     tickSpeech();
 }
 
-void Agent::physicsTick() {
-    // TODO(physics): movement through the room system.
-}
-
 void Agent::kill() {
     if (attr & attrFloatable)
         floatRelease();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "caos/caosVar.h"
+#include "world/Line.h"
 
 #include <cstdint>
 #include <list>
@@ -16,6 +17,7 @@
 class AudioSource;
 class CompoundPart;
 class MetaRoom;
+class Room;
 class VoiceData;
 class caosVM;
 class genomeFile;
@@ -232,6 +234,39 @@ public:
     /// by the same requested change. A carried agent moves only through its carrier, unless
     /// forced; in C1/C2 a horizontal move wraps round the first metaroom. Marks it placed.
     void moveTo(float x, float y, bool force = false);
+    /// The middle of a side (0 left, 1 right, 2 top, 3 bottom) of the box with left-top `at`.
+    Point boundingBoxPoint(int side, Point at, float width, float height) const;
+    /// The middle of a side of the agent's own box: its custom core, else part 0 at (x, y).
+    Point boundingBoxPoint(int side);
+    /// The C2 step: whole-pixel velocities, rooms walked pixel by pixel.
+    void physicsTickC2();
+    /// The c2e step: float velocities, gravity, rotation and bounces off the room walls. An
+    /// agent found outside every room is put back at a valid place nearby when
+    /// `mayRelocate`, and the step runs again from there.
+    void physicsTickC2e(bool mayRelocate);
+    /// The C2 walk of the test point on `side` from `start` along (dx, dy) inside the metaroom.
+    /// Keeps the walk in `bestMove` when its squared length is below `best`; sets `collided`
+    /// (never clears it) when a wall or the cabin stopped it. With `followRooms` the side hit
+    /// becomes `lastcollidedirection`.
+    void findCollisionInDirection(int side, MetaRoom* metaroom, Point& start, float dx, float dy,
+                                  Point& bestMove, double& best, bool& collided, bool followRooms);
+    /// The room at the point for the C2 walk: among overlapping rooms the one whose wall on
+    /// `side` passes through the point; never `excluded`.
+    std::shared_ptr<Room> bestRoomAt(float px, float py, int side, MetaRoom* metaroom,
+                                     const std::shared_ptr<Room>& excluded);
+    /// Whether a box of this size with left-top `at` can stand in the room system for an
+    /// agent of this permeability.
+    bool validInRoomSystem(Point at, float width, float height, int permeability);
+    /// `validInRoomSystem` for the agent's own box and permeability; always true in C1.
+    bool validInRoomSystem();
+    /// Moves to the nearest valid place at (x, y), sideways or above it. False when none lies
+    /// within the search; the agent then stays.
+    bool tryMoveToPlaceAround(float x, float y);
+    /// The size of part 0; 0 by 0 for an agent without parts.
+    Point partSize();
+
+    /// The room each C2 test point was last found in, by side.
+    std::weak_ptr<Room> room_cache[4];
 
     // Sounds and speech.
 
