@@ -262,6 +262,8 @@ TEST_F(MotionCommands, RotationsNeedPositiveCountsTestedRotationsFirst) {
         {"rotn 0 4", true, "### EXCEPTION: sprites > 0"},
         {"rotn 4 0", true, "### EXCEPTION: rotations > 0"},
         {"rotn 0 0", true, "### EXCEPTION: rotations > 0"},
+        {"rotn \"many\" 0", true, "### EXCEPTION: rotations > 0"}, // before the sprites are taken
+        {"rotn \"many\" 2", true, "### EXCEPTION: Wrong caosVar type: Expected int, got std::string"},
         {"rotn 0 4", false, "### EXCEPTION: sprites > 0"},
         {"rotn 2 8", false, "### EXCEPTION: Invalid agent handle: targ"},
         {"rotn 2 8", true, ""},
