@@ -10,6 +10,14 @@
 #include <cmath>
 #include <numbers>
 
+/// MVTO puts TARG at (x, y) without asking the room system.
+void c_MVTO(caosVM& vm) {
+    float y = vm.popFloat();
+    float x = vm.popFloat();
+    valid_agent(vm.targ);
+    vm.targ.alive()->moveTo(x, y);
+}
+
 namespace {
 
 /// The point an agent floats relative to: its anchor's position, or the main camera's.
@@ -41,14 +49,6 @@ float quarterTurns(float ratio) {
 }
 
 } // namespace
-
-/// MVTO puts TARG at (x, y) without asking the room system.
-void c_MVTO(caosVM& vm) {
-    float y = vm.popFloat();
-    float x = vm.popFloat();
-    valid_agent(vm.targ);
-    vm.targ.alive()->moveTo(x, y);
-}
 
 void c_MVBY(caosVM& vm) {
     float dy = vm.popFloat();
