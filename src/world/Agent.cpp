@@ -213,12 +213,29 @@ void Agent::floatRelease() {
         engine.camera->delFloatingAgent(AgentRef(this));
 }
 
-void Agent::floatRelative(AgentRef agent) {
+bool Agent::floatRelative(AgentRef agent) {
+    if (const Agent* anchor = agent.alive(); anchor && anchor->floatsOn(*this))
+        return false;
     if (attr & attrFloatable)
         floatRelease();
     floatingagent = std::move(agent);
     if (attr & attrFloatable)
         floatSetup();
+    return true;
+}
+
+bool Agent::floatsOn(const Agent& other) const {
+    // Chains are short. The agents seen so far also end the walk round a loop that did not
+    // come from `floatRelative` (set up field by field), which would otherwise never end.
+    std::vector<const Agent*> seen;
+    for (const Agent* a = this; a; a = a->floatingagent.alive()) {
+        if (a == &other)
+            return true;
+        if (std::find(seen.begin(), seen.end(), a) != seen.end())
+            return false;
+        seen.push_back(a);
+    }
+    return false;
 }
 
 void Agent::addFloated(AgentRef agent) {

@@ -200,8 +200,15 @@ public:
     void floatSetup();
     /// Leaves the float list of `floatingagent`.
     void floatRelease();
-    /// Floats relative to `agent` from now on (empty: the main camera).
-    void floatRelative(AgentRef agent);
+    /// Floats relative to `agent` from now on (empty: the main camera). Refused, changing
+    /// nothing, when it would close a loop of floating agents (`floatsOn`): every move of an
+    /// agent of such a loop would reach it again.
+    bool floatRelative(AgentRef agent);
+    /// Whether this agent is `other`, or floats relative to it directly or through others.
+    bool floatsOn(const Agent& other) const;
+    /// Moves (not forced) to the position of the agent it floats relative to plus (x, y);
+    /// the main camera's position when there is none or it is gone.
+    void floatTo(float x, float y);
     void addFloated(AgentRef agent);
     /// Removes the first entry referring to the agent.
     void delFloated(AgentRef agent);

@@ -1,4 +1,5 @@
-// Agent movement: moving an agent and the agents floating relative to it.
+// Agent movement: moving an agent and the agents floating relative to it, and floating
+// to a place relative to its anchor.
 #include "world/Agent.h"
 
 #include "engine/Engine.h"
@@ -45,4 +46,12 @@ void Agent::moveTo(float newX, float newY, bool force) {
             follower->moveTo(follower->x + dx, follower->y + dy, false);
     movingFloated.pop_back();
     // TODO(carrying): move what the agent carries (Agent::adjustCarried).
+}
+
+void Agent::floatTo(float offsetX, float offsetY) {
+    if (const Agent* anchor = floatingagent.alive())
+        moveTo(anchor->x + offsetX, anchor->y + offsetY);
+    else
+        moveTo(static_cast<float>(engine.camera->x) + offsetX,
+               static_cast<float>(engine.camera->y) + offsetY);
 }

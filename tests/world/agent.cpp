@@ -209,6 +209,34 @@ TEST_F(WorldTest, FloatingAgentsJoinAndLeaveTheirAnchorsList) {
     EXPECT_TRUE(anchor->floated.empty());
 }
 
+TEST_F(WorldTest, FloatingRefusesALoop) {
+    auto a = spawn(2, 1, 1);
+    auto b = spawn(2, 1, 2);
+    auto c = spawn(2, 1, 3);
+    for (const auto& agent : {a, b, c})
+        agent->attr = Agent::attrFloatable;
+    EXPECT_TRUE(b->floatRelative(AgentRef(a)));
+    EXPECT_TRUE(c->floatRelative(AgentRef(b)));
+    EXPECT_TRUE(c->floatsOn(*a));
+    EXPECT_TRUE(c->floatsOn(*c));
+    EXPECT_FALSE(a->floatsOn(*c));
+
+    EXPECT_FALSE(a->floatRelative(AgentRef(a)));
+    EXPECT_FALSE(a->floatRelative(AgentRef(c)));
+    EXPECT_FALSE(b->floatRelative(AgentRef(c)));
+    EXPECT_FALSE(a->floatingagent);
+    EXPECT_EQ(b->floatingagent.lock(), a);
+    EXPECT_EQ(a->floated.size(), 1u);
+    EXPECT_EQ(b->floated.size(), 1u);
+    EXPECT_TRUE(c->floated.empty());
+
+    // A loop made field by field still ends the walk.
+    a->floatingagent = AgentRef(c);
+    auto d = spawn(2, 1, 4);
+    EXPECT_FALSE(c->floatsOn(*d));
+    EXPECT_TRUE(c->floatsOn(*a));
+}
+
 TEST_F(WorldTest, KilledAgentsAreGoneForReferencesScriptsAndPlanes) {
     install("scrp 2 1 1 1 " + std::string("dbg: outv 1 dbg: outv 2 dbg: outv 3 endm"));
     auto agent = spawn(2, 1, 1);
