@@ -316,10 +316,11 @@ TEST_F(HistoryTest, EventsCarryTheCreaturesAgeAndReachScriptedAgents) {
 }
 
 TEST_F(HistoryTest, EventsAreToldInTheOrderOfTheAgentList) {
-    install("scrp 2 1 0 127 endm");
-    std::vector<std::shared_ptr<TestAgent>> listeners;
-    for (uint16_t species = 1; species <= 4; species++)
-        listeners.push_back(spawn(2, 1, species));
+    install("scrp 0 0 0 127 endm"); // every agent falls back to it
+    spawn(2, 1, 1);
+    spawn(3, 2, 5);
+    spawn<HistoryCreature>(4, 1, 1);
+    spawn(1, 7, 9);
     MonikerData record;
     record.setGenome("1ABC", historyGenome(1));
     record.addEvent(2, "", "");
@@ -328,6 +329,7 @@ TEST_F(HistoryTest, EventsAreToldInTheOrderOfTheAgentList) {
         expected.push_back(agent.get());
     for (const QueuedScript& q : world.scriptEventQueue)
         queued.push_back(q.target.get());
+    ASSERT_EQ(expected.size(), 4u);
     EXPECT_EQ(queued, expected);
 }
 
