@@ -1,5 +1,5 @@
-// Genomes: the genome file of all three generations, its common gene header and the
-// gene kinds with their bodies.
+// Genomes: the genome file of all three generations, its common gene header, the gene kinds
+// with their bodies, the writer and the genetic notes.
 //
 // File layout (single unsigned bytes unless said otherwise):
 //
@@ -13,16 +13,31 @@
 //   end      "gend"
 //
 // Bodies are raw bytes; 16-bit values are big-endian except the facial expression number.
+//
+// Genetic notes, a companion stream (16-bit values little-endian, a text is a 16-bit length
+// and that many bytes):
+//
+//   version 3 only  a value (ignored), a count N, N records of four values and 19 texts
+//                   (all skipped), then values skipped up to and including one equal to 2
+//   count           M notes, each: type, subtype (low bytes used), 4 bytes of which the first
+//                   is the sequence number, the caption text, the rich text
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 class genomeFile;
+
+/// The genetic notes of one gene, empty unless a notes stream was read into its genome.
+struct geneNote {
+    std::string caption;
+    std::string richText;
+};
 
 /// One gene: the header every kind shares, and the body of its kind.
 class gene {
@@ -30,6 +45,8 @@ public:
     explicit gene(uint8_t version) : version(version) {}
     virtual uint8_t type() const = 0;
     virtual uint8_t subtype() const = 0;
+    /// Writes the body in the layout of the gene's version.
+    virtual void write(std::ostream& out) const = 0;
     /// Reads the body; the stream is in byte mode.
     virtual void read(std::istream& in) = 0;
     virtual ~gene() = default;
@@ -40,9 +57,14 @@ public:
 
     /// Reads the header fields after type and subtype, then the body.
     void readHeader(std::istream& in);
+    /// Sets the eight flags from a flag byte, bit 0 first.
+    void unpackFlags(uint8_t flagByte);
+    /// The flag byte of the eight flags, bit 0 first.
+    uint8_t packFlags() const;
 
     /// The genome's version: it chooses the header and body layouts.
     uint8_t version;
+    geneNote note;
     uint8_t sequenceNumber = 0;
     /// Bit 3 male only, bit 4 female only, bit 5 dormant; the others are carried.
     bool flags[8] = {true, true, true, false, false, false, false, false};
@@ -60,6 +82,7 @@ public:
     organGene(uint8_t version, bool brain) : gene(version), brain(brain) {}
     uint8_t type() const override { return brain ? 0 : 3; }
     uint8_t subtype() const override { return brain ? 1 : 0; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Organ"; }
     const char* typeName() const override { return brain ? "Brain" : "Biochemistry"; }
@@ -104,6 +127,7 @@ class oldBrainLobeGene : public brainGene {
 public:
     using brainGene::brainGene;
     uint8_t subtype() const override { return 0; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Lobe"; }
 
@@ -121,6 +145,7 @@ class c2eBrainLobeGene : public brainGene {
 public:
     using brainGene::brainGene;
     uint8_t subtype() const override { return 0; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Lobe"; }
 
@@ -141,6 +166,7 @@ class c2eBrainTractGene : public brainGene {
 public:
     using brainGene::brainGene;
     uint8_t subtype() const override { return 2; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Tract"; }
 
@@ -168,6 +194,7 @@ class bioReceptorGene : public bioGene {
 public:
     using bioGene::bioGene;
     uint8_t subtype() const override { return 0; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Receptor"; }
 
@@ -179,6 +206,7 @@ class bioEmitterGene : public bioGene {
 public:
     using bioGene::bioGene;
     uint8_t subtype() const override { return 1; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Emitter"; }
 
@@ -192,6 +220,7 @@ class bioReactionGene : public bioGene {
 public:
     using bioGene::bioGene;
     uint8_t subtype() const override { return 2; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Reaction"; }
 
@@ -204,6 +233,7 @@ class bioHalfLivesGene : public bioGene {
 public:
     using bioGene::bioGene;
     uint8_t subtype() const override { return 3; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Half-Life"; }
 
@@ -215,6 +245,7 @@ class bioInitialConcentrationGene : public bioGene {
 public:
     using bioGene::bioGene;
     uint8_t subtype() const override { return 4; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Initial Concentration"; }
 
@@ -225,6 +256,7 @@ class bioNeuroEmitterGene : public bioGene {
 public:
     using bioGene::bioGene;
     uint8_t subtype() const override { return 5; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Neuro Emitter"; }
 
@@ -244,6 +276,7 @@ class creatureStimulusGene : public creatureGene {
 public:
     using creatureGene::creatureGene;
     uint8_t subtype() const override { return 0; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Stimulus"; }
 
@@ -264,6 +297,7 @@ class creatureGenusGene : public creatureGene {
 public:
     using creatureGene::creatureGene;
     uint8_t subtype() const override { return 1; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Genus"; }
 
@@ -276,6 +310,7 @@ class creatureAppearanceGene : public creatureGene {
 public:
     using creatureGene::creatureGene;
     uint8_t subtype() const override { return 2; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Appearance"; }
 
@@ -291,6 +326,7 @@ class creaturePoseGene : public creatureGene {
 public:
     using creatureGene::creatureGene;
     uint8_t subtype() const override { return 3; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Pose"; }
 
@@ -303,6 +339,7 @@ class creatureGaitGene : public creatureGene {
 public:
     using creatureGene::creatureGene;
     uint8_t subtype() const override { return 4; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Gait"; }
 
@@ -314,6 +351,7 @@ class creatureInstinctGene : public creatureGene {
 public:
     using creatureGene::creatureGene;
     uint8_t subtype() const override { return 5; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Instinct"; }
 
@@ -328,6 +366,7 @@ class creaturePigmentGene : public creatureGene {
 public:
     using creatureGene::creatureGene;
     uint8_t subtype() const override { return 6; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Pigment"; }
 
@@ -340,6 +379,7 @@ class creaturePigmentBleedGene : public creatureGene {
 public:
     using creatureGene::creatureGene;
     uint8_t subtype() const override { return 7; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Pigment Bleed"; }
 
@@ -350,6 +390,7 @@ class creatureFacialExpressionGene : public creatureGene {
 public:
     using creatureGene::creatureGene;
     uint8_t subtype() const override { return 8; }
+    void write(std::ostream& out) const override;
     void read(std::istream& in) override;
     const char* name() const override { return "Facial Expression"; }
 
@@ -368,6 +409,16 @@ public:
     /// Reads one gene record and places it; null at the end tag. Only the reader uses it.
     gene* nextGene(std::istream& in);
 
+    /// The n-th gene (counting from 1) of the main list with that type and subtype, or null;
+    /// genes attached to organs are not counted.
+    gene* getGene(uint8_t type, uint8_t subtype, unsigned int n);
+    /// The notes of the first gene with that type, subtype and sequence number, searching the
+    /// main list and each organ's attached genes right after the organ; null when absent.
+    geneNote* findNotes(uint8_t type, uint8_t subtype, uint8_t sequenceNumber);
+    /// Reads a genetic notes stream into the notes of the genes; notes of genes this genome
+    /// lacks are read and dropped. Throws genomeException when a version 3 stream ends early.
+    void readNotes(std::istream& in);
+
     uint8_t version = 0;
     std::vector<std::unique_ptr<gene>> genes;
     /// The organ that receptors, emitters and reactions attach to while reading.
@@ -380,3 +431,12 @@ std::istream& readGenome(std::istream& in, genomeFile& genome);
 inline std::istream& operator>>(std::istream& in, genomeFile& genome) {
     return readGenome(in, genome);
 }
+
+/// Writes the genome: "dna" and the version digit, every gene of the main list as a record
+/// (organs followed by their attached genes), then "gend". It reads back into the same genes.
+std::ostream& writeGenome(std::ostream& out, const genomeFile& genome);
+inline std::ostream& operator<<(std::ostream& out, const genomeFile& genome) {
+    return writeGenome(out, genome);
+}
+/// Writes one gene record: tag, type, subtype, the header fields of the gene's version, body.
+void writeGene(std::ostream& out, const gene& g);

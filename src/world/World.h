@@ -7,6 +7,7 @@
 #include "fileformats/prayManager.h"
 #include "images/imageGallery.h"
 #include "world/Map.h"
+#include "world/MonikerHistory.h"
 #include "world/Room.h"
 #include "world/renderable.h"
 
@@ -101,6 +102,9 @@ public:
 
     /// Every sprite, background and font comes from here; files are found with `findDataFile`.
     imageGallery gallery;
+
+    /// Every genetic individual the world has made a creature or egg from, by moniker.
+    MonikerHistory history;
 
     /// PACE, written by the engine after each update.
     float pace = 0.0f;
@@ -221,6 +225,17 @@ public:
     /// A genome from "Genetics/" + name + ".gen" (wildcards allowed; one match chosen at
     /// random), or null when nothing matches. A file that does not read throws.
     std::shared_ptr<genomeFile> loadGenomeFile(const std::string& name);
+
+    // Monikers.
+
+    /// A moniker candidate. The c2e games: the 4-character basename ("xxxx" in place of any
+    /// other length, with a message) and four groups of five hexadecimal digits; the old games
+    /// ignore the basename and give a digit from 1 to 9 and three capital letters.
+    std::string generateMoniker(const std::string& basename);
+    /// A new moniker for the genome, its first event (2, with `text` as its second moniker)
+    /// recorded and then its owner set.
+    std::string newMonikerForGenome(const std::shared_ptr<genomeFile>& genome, const std::string& text,
+                                    AgentRef owner);
 
 private:
     /// Runs one step of the tick; an error is reported and the tick goes on.

@@ -97,6 +97,7 @@ protected:
         world.variables.clear();
         world.dataDirectories.clear();
         world.selectedCreature.clear();
+        world.history.clear();
         world.quitRequested = false;
         world.autoKill = world.autoStop = false;
         world.tickCount = world.calendarTicks = 0;
