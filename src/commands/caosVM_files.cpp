@@ -3,10 +3,14 @@
 #include "caos/caosVM.h"
 #include "world/World.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -142,7 +146,10 @@ void c_WEBB(caosVM& vm) {
 }
 
 void v_FVWM(caosVM& vm) {
-    vm.setResult(caosVar(vm.popString() + "_something"));
+    std::string name = vm.popString();
+    constexpr std::string_view suffix = "_something";
+    checkStringLength("FVWM", name.size(), suffix.size());
+    vm.setResult(caosVar(name.append(suffix)));
 }
 
 void v_INNF(caosVM& vm) {
@@ -161,11 +168,37 @@ void v_INNI(caosVM& vm) {
     vm.setResult(caosVar(value));
 }
 
-/// INNL: the rest of the current line, without its line feed.
+/// INNL: the rest of the current line, without its line feed, read as std::getline reads it.
+/// A line longer than a string may hold is read to its end, so the stream goes on at the next
+/// line, but only the first `maxStringLength` bytes are ever kept; then it is an error.
 void v_INNL(caosVM& vm) {
     std::istream& in = inputStream(vm, "no input stream in INNL!");
     std::string line;
-    std::getline(in, line);
+    uint64_t length = 0;
+    bool extracted = false;
+    std::ios::iostate state = std::ios::goodbit;
+    std::istream::sentry ready(in, true);
+    if (ready) {
+        std::streambuf& buffer = *in.rdbuf();
+        for (;;) {
+            int c = buffer.sbumpc();
+            if (c == std::char_traits<char>::eof()) {
+                state |= std::ios::eofbit;
+                break;
+            }
+            extracted = true;
+            if (c == '\n')
+                break;
+            if (length < maxStringLength)
+                line += static_cast<char>(c);
+            length++;
+        }
+    }
+    if (!extracted)
+        state |= std::ios::failbit;
+    in.setstate(state);
+    if (length > maxStringLength)
+        throwStringTooLong("INNL", length);
     vm.setResult(caosVar(std::move(line)));
 }
 
