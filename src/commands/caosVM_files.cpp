@@ -3,12 +3,12 @@
 #include "caos/caosVM.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <istream>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -176,27 +176,26 @@ void v_INNL(caosVM& vm) {
     std::string line;
     uint64_t length = 0;
     bool extracted = false;
-    std::ios::iostate state = std::ios::goodbit;
-    std::istream::sentry ready(in, true);
-    if (ready) {
-        std::streambuf& buffer = *in.rdbuf();
-        for (;;) {
-            int c = buffer.sbumpc();
-            if (c == std::char_traits<char>::eof()) {
-                state |= std::ios::eofbit;
-                break;
-            }
-            extracted = true;
-            if (c == '\n')
-                break;
-            if (length < maxStringLength)
-                line += static_cast<char>(c);
-            length++;
-        }
+    // In pieces: istream::getline stops at the line feed (taking it), at the end of the
+    // stream, or with failbit when the piece is full and the line goes on.
+    char piece[4096];
+    for (;;) {
+        in.getline(piece, sizeof piece);
+        auto taken = static_cast<size_t>(in.gcount());
+        extracted = extracted || taken > 0;
+        bool full = in.fail() && !in.eof() && taken == sizeof piece - 1;
+        bool ended = !in.fail() && !in.eof();
+        size_t kept = ended ? taken - 1 : taken; // the line feed is taken but not kept
+        if (length < maxStringLength)
+            line.append(piece, std::min<uint64_t>(kept, maxStringLength - length));
+        length += kept;
+        if (!full)
+            break;
+        in.clear(in.rdstate() & ~std::ios::failbit);
     }
-    if (!extracted)
-        state |= std::ios::failbit;
-    in.setstate(state);
+    // As std::getline: failing means nothing at all was taken.
+    if (extracted)
+        in.clear(in.rdstate() & ~std::ios::failbit);
     if (length > maxStringLength)
         throwStringTooLong("INNL", length);
     vm.setResult(caosVar(std::move(line)));

@@ -13,12 +13,13 @@ using namespace worldtest;
 namespace {
 constexpr uint64_t stringLimit = uint64_t(64) << 20;
 
-class StringLimitTest : public WorldCommandTest {};
-
-// CAOS leaving in va00 a string of 2^times bytes, doubled from "x".
-std::string doubledString(int times) {
-    return "sets va00 \"x\" reps " + std::to_string(times) + " adds va00 va00 repe ";
-}
+class StringLimitTest : public WorldCommandTest {
+protected:
+    static void prepareLongStrings() {
+        world.variables["big"] = caosVar(std::string(stringLimit, 'a'));
+        world.variables["half"] = caosVar(std::string(stringLimit / 2, 'b'));
+    }
+};
 
 std::string tooLong(const std::string& command, uint64_t length) {
     return command + " would make a string of " + std::to_string(length) +
@@ -47,39 +48,45 @@ TEST_F(StringLimitTest, DoublingLoopEndsAtTheLimit) {
     EXPECT_EQ(world.variables["n"].getInt(), 26);
 }
 
-// Each command driven just past the limit from a string the script built by doubling. Output
-// gathered by CAOS into its result counts as a string too; the error comes back in the report.
+// Each command driven just past the limit from long strings prepared in GAME variables: "big"
+// holds exactly the limit, "half" half of it. Output gathered by CAOS into its result counts as
+// a string too; the error comes back in the report.
 TEST_F(StringLimitTest, EveryStringBuilderStopsAtTheLimit) {
+    prepareLongStrings();
     const std::string report = " 0 0 va02 outs va01 outs \"|\" outs va02";
     struct limitCase {
         std::string text;
         std::string expected;
     };
     const limitCase cases[] = {
-        {doubledString(26) + "adds va00 \"y\"", "### EXCEPTION: " + tooLong("ADDS", stringLimit + 1)},
-        {doubledString(26) + "sets va01 fvwm va00", "### EXCEPTION: " + tooLong("FVWM", stringLimit + 10)},
-        {doubledString(25) + "sets va01 caos 1 0 0 0 \"outs va00 outs va00 outs \\\"y\\\"\"" + report,
+        {"sets va00 game \"big\" adds va00 \"y\"", "### EXCEPTION: " + tooLong("ADDS", stringLimit + 1)},
+        {"sets va01 fvwm game \"big\"", "### EXCEPTION: " + tooLong("FVWM", stringLimit + 10)},
+        {"sets va01 caos 0 0 0 0 \"outs game \\\"half\\\" outs game \\\"half\\\" outs \\\"y\\\"\"" + report,
          "###|" + tooLong("OUTS", stringLimit + 1)},
-        {doubledString(26) + "sets va01 caos 1 0 0 0 \"outs va00 outv 12\"" + report,
+        {"sets va01 caos 0 0 0 0 \"outs game \\\"big\\\" outv 12\"" + report,
          "###|" + tooLong("OUTV", stringLimit + 2)},
-        {doubledString(25) + "sets va01 caos 1 0 0 0 \"outx va00 outx va00\"" + report,
+        {"sets va01 caos 0 0 0 0 \"outx game \\\"half\\\" outx game \\\"half\\\"\"" + report,
          "###|" + tooLong("OUTX", stringLimit + 4)},
     };
     for (const limitCase& c : cases) {
         std::string out = runOnWorld(c.text);
         EXPECT_TRUE(out.starts_with(c.expected)) << c.text << "\n  gave: " << out.substr(0, 200);
     }
-    // Below the limit the gathered output comes back whole.
-    EXPECT_EQ(runOnWorld(doubledString(25) + "sets va01 caos 1 0 0 0 \"outs va00 outs va00\" 0 0 va02 "
-                                             "outv strl va01"),
+    // Below the limit the gathered output comes back whole, and the variable ADDS refused to
+    // grow keeps its string.
+    EXPECT_EQ(runOnWorld("sets va01 caos 0 0 0 0 \"outs game \\\"half\\\" outs game \\\"half\\\"\" 0 0 va02 "
+                         "outv strl va01"),
               std::to_string(stringLimit));
+    runOnWorld("adds game \"big\" \"y\"");
+    EXPECT_EQ(world.variables["big"].getString().size(), stringLimit);
 }
 
 // The network port gathers a request's output the same way.
 TEST_F(StringLimitTest, NetworkOutputStopsAtTheLimit) {
-    EXPECT_EQ(engine.runNetworkScript(doubledString(26) + "outs va00 outs \"y\""),
+    prepareLongStrings();
+    EXPECT_EQ(engine.runNetworkScript("outs game \"big\" outs \"y\""),
               "### EXCEPTION: " + tooLong("OUTS", stringLimit + 1));
-    EXPECT_EQ(engine.runNetworkScript(doubledString(3) + "outs va00"), "xxxxxxxx");
+    EXPECT_EQ(engine.runNetworkScript("sets va00 \"x\" reps 3 adds va00 va00 repe outs va00"), "xxxxxxxx");
 }
 
 // A journal line of exactly the limit is read; a longer one is an error giving its whole length.
