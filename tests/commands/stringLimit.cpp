@@ -18,6 +18,7 @@ protected:
     static void prepareLongStrings() {
         world.variables["big"] = caosVar(std::string(stringLimit, 'a'));
         world.variables["half"] = caosVar(std::string(stringLimit / 2, 'b'));
+        world.variables["tab"] = caosVar(std::string("a\tb"));
     }
 };
 
@@ -49,8 +50,8 @@ TEST_F(StringLimitTest, DoublingLoopEndsAtTheLimit) {
 }
 
 // Each command driven just past the limit from long strings prepared in GAME variables: "big"
-// holds exactly the limit, "half" half of it. Output gathered by CAOS into its result counts as
-// a string too; the error comes back in the report.
+// holds exactly the limit, "half" half of it, "tab" a short string with a tab. Output gathered
+// by CAOS into its result counts as a string too; the error comes back in the report.
 TEST_F(StringLimitTest, EveryStringBuilderStopsAtTheLimit) {
     prepareLongStrings();
     const std::string report = " 0 0 va02 outs va01 outs \"|\" outs va02";
@@ -59,14 +60,15 @@ TEST_F(StringLimitTest, EveryStringBuilderStopsAtTheLimit) {
         std::string expected;
     };
     const limitCase cases[] = {
-        {"sets va00 game \"big\" adds va00 \"y\"", "### EXCEPTION: " + tooLong("ADDS", stringLimit + 1)},
+        {"adds game \"big\" \"y\"", "### EXCEPTION: " + tooLong("ADDS", stringLimit + 1)},
         {"sets va01 fvwm game \"big\"", "### EXCEPTION: " + tooLong("FVWM", stringLimit + 10)},
         {"sets va01 caos 0 0 0 0 \"outs game \\\"half\\\" outs game \\\"half\\\" outs \\\"y\\\"\"" + report,
          "###|" + tooLong("OUTS", stringLimit + 1)},
         {"sets va01 caos 0 0 0 0 \"outs game \\\"big\\\" outv 12\"" + report,
          "###|" + tooLong("OUTV", stringLimit + 2)},
-        {"sets va01 caos 0 0 0 0 \"outx game \\\"half\\\" outx game \\\"half\\\"\"" + report,
-         "###|" + tooLong("OUTX", stringLimit + 4)},
+        // OUTX counts what it writes: the quotes and the escaped tab.
+        {"sets va01 caos 0 0 0 0 \"outs game \\\"big\\\" outx game \\\"tab\\\"\"" + report,
+         "###|" + tooLong("OUTX", stringLimit + 6)},
     };
     for (const limitCase& c : cases) {
         std::string out = runOnWorld(c.text);
@@ -77,7 +79,6 @@ TEST_F(StringLimitTest, EveryStringBuilderStopsAtTheLimit) {
     EXPECT_EQ(runOnWorld("sets va01 caos 0 0 0 0 \"outs game \\\"half\\\" outs game \\\"half\\\"\" 0 0 va02 "
                          "outv strl va01"),
               std::to_string(stringLimit));
-    runOnWorld("adds game \"big\" \"y\"");
     EXPECT_EQ(world.variables["big"].getString().size(), stringLimit);
 }
 
