@@ -85,8 +85,9 @@ TEST_F(StringLimitTest, EveryStringBuilderStopsAtTheLimit) {
 // The network port gathers a request's output the same way.
 TEST_F(StringLimitTest, NetworkOutputStopsAtTheLimit) {
     prepareLongStrings();
-    EXPECT_EQ(engine.runNetworkScript("outs game \"big\" outs \"y\""),
-              "### EXCEPTION: " + tooLong("OUTS", stringLimit + 1));
+    // Compared by hand, so that a failure does not print the whole of a long output.
+    std::string out = engine.runNetworkScript("outs game \"big\" outs \"y\"");
+    EXPECT_TRUE(out == "### EXCEPTION: " + tooLong("OUTS", stringLimit + 1)) << out.substr(0, 200);
     EXPECT_EQ(engine.runNetworkScript("sets va00 \"x\" reps 3 adds va00 va00 repe outs va00"), "xxxxxxxx");
 }
 
