@@ -132,19 +132,30 @@ void caosVM::startBlocking(std::unique_ptr<blockCond> condition) {
     blocking = std::move(condition);
 }
 
-void caosVM::setOutputStream(std::ostream* stream) {
+void caosVM::setOutputStream(std::ostream* stream, bool gathered) {
     ownedOutput.reset();
     outputstream = stream;
+    outputGathered = stream && gathered;
 }
 
 void caosVM::openOutputStream(std::unique_ptr<std::ostream> stream) {
     ownedOutput = std::move(stream);
     outputstream = ownedOutput.get();
+    outputGathered = false;
 }
 
 void caosVM::closeOutputStream() {
     ownedOutput.reset();
     outputstream = nullptr;
+    outputGathered = false;
+}
+
+void caosVM::checkOutputRoom(const char* command, size_t bytes) const {
+    if (!outputGathered)
+        return;
+    // A string stream's put position is the length of what it holds; a failed stream has none.
+    std::streamoff written = outputstream->tellp();
+    checkStringLength(command, written > 0 ? static_cast<size_t>(written) : 0, bytes);
 }
 
 void caosVM::dumpStack() const {

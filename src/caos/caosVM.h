@@ -156,8 +156,13 @@ public:
 
     // Output streams.
 
-    /// Lends the machine a stream it writes to but never frees; null detaches.
-    void setOutputStream(std::ostream* stream);
+    /// Lends the machine a stream it writes to but never frees; null detaches. `gathered`
+    /// says the stream collects the output in memory to hand back as one string (CAOS, the
+    /// network port), so it may grow no longer than a string may hold.
+    void setOutputStream(std::ostream* stream, bool gathered = false);
+    /// Called by OUTS, OUTV and OUTX before they write `bytes` to the output stream: throws
+    /// when a gathered output would pass `maxStringLength`.
+    void checkOutputRoom(const char* command, size_t bytes) const;
     /// Gives the machine a stream of its own (FILE OOPE).
     void openOutputStream(std::unique_ptr<std::ostream> stream);
     /// Frees an owned output stream, detaches a lent one.
@@ -275,6 +280,8 @@ private:
     static void growStack(std::vector<StackItem>& stack);
 
     std::unique_ptr<std::ostream> ownedOutput;
+    /// The lent output stream gathers its output into a string.
+    bool outputGathered = false;
 };
 
 /// A variable operand for the length of one handler call: takes the top value and

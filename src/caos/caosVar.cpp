@@ -188,6 +188,12 @@ bool caosVarCompare::operator()(const caosVar& a, const caosVar& b) const {
     return a < b;
 }
 
+void throwStringTooLong(const char* command, uint64_t length) {
+    throw caosException(
+        fmt::format("{} would make a string of {} bytes, longer than the {} bytes a string may hold", command,
+                    length, maxStringLength));
+}
+
 std::string pointerText(const void* p) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%p", p);

@@ -45,6 +45,25 @@ inline int32_t truncateToInt(float value) {
 /// A pointer as the C library prints it ("%p"), for debug dumps.
 std::string pointerText(const void* p);
 
+/// The most bytes a string a script builds may hold: 64 MiB, far beyond any real script, yet
+/// small enough that a runaway (a string doubled in a loop) ends with a script error long
+/// before it takes the machine's memory. Strings read whole from files (catalogue entries,
+/// script literals) are bounded by their files and not held to it.
+constexpr size_t maxStringLength = size_t(64) << 20;
+
+/// Throws caosException "<command> would make a string of <length> bytes, longer than the
+/// 67108864 bytes a string may hold".
+[[noreturn]] void throwStringTooLong(const char* command, uint64_t length);
+
+/// Called by every command that builds a string before it allocates: throws when `length`
+/// bytes plus `added` more would pass `maxStringLength`. No sum here can overflow.
+inline void checkStringLength(const char* command, size_t length, size_t added) {
+    if (length > maxStringLength || added > maxStringLength - length) [[unlikely]] {
+        constexpr uint64_t most = std::numeric_limits<uint64_t>::max();
+        throwStringTooLong(command, added > most - length ? most : uint64_t(length) + added);
+    }
+}
+
 class StackItem;
 
 /// One CAOS value: exactly one of int, float, agent, string, null or vector.

@@ -28,18 +28,24 @@ int32_t reportedVersion() {
 }
 } // namespace
 
-// Output. Without an output stream the operand is taken and nothing is written.
+// Output. Without an output stream the operand is taken and nothing is written. Output
+// gathered into a string stops at the string limit.
 
 void c_OUTS(caosVM& vm) {
     std::string text = vm.popString();
-    if (vm.outputstream)
+    if (vm.outputstream) {
+        vm.checkOutputRoom("OUTS", text.size());
         *vm.outputstream << text;
+    }
 }
 
 void c_OUTV(caosVM& vm) {
     caosVar value = vm.popValue();
-    if (vm.outputstream)
-        *vm.outputstream << caosNumberText(value);
+    if (vm.outputstream) {
+        std::string text = caosNumberText(value);
+        vm.checkOutputRoom("OUTV", text.size());
+        *vm.outputstream << text;
+    }
 }
 
 /// OUTX: the string in double quotes, with tab, newline, carriage return, both quotes and
@@ -60,7 +66,9 @@ void c_OUTX(caosVM& vm) {
         default: out += c; break;
         }
     }
-    *vm.outputstream << out << '"';
+    out += '"';
+    vm.checkOutputRoom("OUTX", out.size());
+    *vm.outputstream << out;
 }
 
 // GAME: the world's variables by name, compared byte by byte; reading a missing one creates

@@ -3,10 +3,14 @@
 #include "caos/caosVM.h"
 #include "world/World.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -142,7 +146,10 @@ void c_WEBB(caosVM& vm) {
 }
 
 void v_FVWM(caosVM& vm) {
-    vm.setResult(caosVar(vm.popString() + "_something"));
+    std::string name = vm.popString();
+    constexpr std::string_view suffix = "_something";
+    checkStringLength("FVWM", name.size(), suffix.size());
+    vm.setResult(caosVar(name.append(suffix)));
 }
 
 void v_INNF(caosVM& vm) {
@@ -161,11 +168,36 @@ void v_INNI(caosVM& vm) {
     vm.setResult(caosVar(value));
 }
 
-/// INNL: the rest of the current line, without its line feed.
+/// INNL: the rest of the current line, without its line feed, read as std::getline reads it.
+/// A line longer than a string may hold is read to its end, so the stream goes on at the next
+/// line, but only the first `maxStringLength` bytes are ever kept; then it is an error.
 void v_INNL(caosVM& vm) {
     std::istream& in = inputStream(vm, "no input stream in INNL!");
     std::string line;
-    std::getline(in, line);
+    uint64_t length = 0;
+    bool extracted = false;
+    // In pieces: istream::getline stops at the line feed (taking it), at the end of the
+    // stream, or with failbit when the piece is full and the line goes on.
+    char piece[4096];
+    for (;;) {
+        in.getline(piece, sizeof piece);
+        auto taken = static_cast<size_t>(in.gcount());
+        extracted = extracted || taken > 0;
+        bool full = in.fail() && !in.eof() && taken == sizeof piece - 1;
+        bool ended = !in.fail() && !in.eof();
+        size_t kept = ended ? taken - 1 : taken; // the line feed is taken but not kept
+        if (length < maxStringLength)
+            line.append(piece, std::min<uint64_t>(kept, maxStringLength - length));
+        length += kept;
+        if (!full)
+            break;
+        in.clear(in.rdstate() & ~std::ios::failbit);
+    }
+    // As std::getline: failing means nothing at all was taken.
+    if (extracted)
+        in.clear(in.rdstate() & ~std::ios::failbit);
+    if (length > maxStringLength)
+        throwStringTooLong("INNL", length);
     vm.setResult(caosVar(std::move(line)));
 }
 

@@ -195,8 +195,9 @@ void v_CAOS(caosVM& vm) {
                 runner->var[compiler.installer->mapVA(n)] = vm.var[vm.currentscript->mapVA(n)];
         }
         compiler.installScripts();
-        // The stream is lent: FILE OOPE or OCLO in the text only detach it.
-        runner->setOutputStream(&out);
+        // The stream is lent: FILE OOPE or OCLO in the text only detach it. It gathers the
+        // result, so the text may write no more than a string may hold.
+        runner->setOutputStream(&out, true);
         runner->runEntirely(compiler.installer);
         runner->setOutputStream(nullptr);
     } catch (std::exception& e) {

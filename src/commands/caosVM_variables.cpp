@@ -471,11 +471,14 @@ void v_ITOF(caosVM& vm) {
 
 // Strings. Lengths, indexes and characters count bytes; script indexes start at 1.
 
+/// ADDS: a sum past the string limit is an error that leaves the variable as it was.
 void c_ADDS(caosVM& vm) {
     std::string text = vm.popString();
     caosVar* variable = &vm.varOperand();
     caos_assert(variable->hasString());
-    variable->getString() += text;
+    std::string& str = variable->getString();
+    checkStringLength("ADDS", str.size(), text.size());
+    str += text;
 }
 
 /// CHAR (command): replaces one byte of the string in the variable.

@@ -16,7 +16,7 @@ std::string Engine::runNetworkScript(const std::string& text) {
         std::istringstream in(text);
         compiler.parse(in);
         compiler.installScripts();
-        vm.setOutputStream(&output);
+        vm.setOutputStream(&output, true);
         vm.runEntirely(compiler.installer);
         vm.setOutputStream(nullptr);
     } catch (std::exception& e) {
