@@ -104,7 +104,8 @@ void MNGFile::readHeader() {
     for (int32_t i = 0; i < numSamples; i++) {
         const int64_t position = read32(12 + 8 * int64_t(i));
         if (!inside(position, 4))
-            failMng(name, fmt::format("sample {} position {} lies outside the file (size {})", i, position, size));
+            failMng(name,
+                    fmt::format("sample {} position {} lies outside the file (size {})", i, position, size));
         const int64_t blockLength = read32(position);
         if (blockLength < 0)
             failMng(name, fmt::format("sample {} block length {} is negative", i, blockLength));

@@ -210,7 +210,7 @@ protected:
     class className : public MNGBinaryExpression {                                                           \
     public:                                                                                                  \
         using MNGBinaryExpression::MNGBinaryExpression;                                                      \
-        std::string dump() const override { return dumpAs(keyword); }                                       \
+        std::string dump() const override { return dumpAs(keyword); }                                        \
     };
 MNG_BINARY_NODE(MNGAddNode, "Add")
 MNG_BINARY_NODE(MNGSubtractNode, "Subtract")
@@ -238,7 +238,7 @@ protected:
     class className : public MNGExpressionContainer {                                                        \
     public:                                                                                                  \
         using MNGExpressionContainer::MNGExpressionContainer;                                                \
-        std::string dump() const override { return dumpAs(keyword); }                                       \
+        std::string dump() const override { return dumpAs(keyword); }                                        \
     };
 MNG_CONTAINER_NODE(MNGPanNode, "Pan")
 MNG_CONTAINER_NODE(MNGLayerVolumeNode, "Volume")

@@ -127,8 +127,9 @@ int mngNextToken() {
 
         // Anything else starts no token: the parser reports it as a syntax error on this line.
         const auto byte = static_cast<unsigned char>(c);
-        mngLexerError = byte > ' ' && byte < 127 ? fmt::format("syntax error, unexpected character '{}'", c)
-                                                 : fmt::format("syntax error, unexpected character 0x{:02x}", byte);
+        mngLexerError = byte > ' ' && byte < 127
+                            ? fmt::format("syntax error, unexpected character '{}'", c)
+                            : fmt::format("syntax error, unexpected character 0x{:02x}", byte);
         mngCursor++;
         return MNGUNDEF;
     }
