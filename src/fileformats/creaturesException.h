@@ -40,6 +40,6 @@ public:
 /// Errors of the MNG music reader and player; keeps the script line of a parse error (0 otherwise).
 class MNGFileException : public creaturesException {
 public:
-    MNGFileException(const std::string& message, int line = 0) : creaturesException(message), lineno(line) {}
-    int lineno;
+    MNGFileException(const std::string& message, int line = 0) : creaturesException(message), line(line) {}
+    int line;
 };
