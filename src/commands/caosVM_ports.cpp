@@ -10,6 +10,7 @@
 #include "world/Agent.h"
 #include "world/AgentPort.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,17 +60,13 @@ void c_PRT_IZAP(caosVM& vm) {
     if (Agent* source = port.source.alive()) {
         if (OutputPort* output = findOutputPort(*source, port.sourcePort)) {
             std::vector<PortConnection>& links = output->connections;
-            // A link's id is compared with the operand as a signed number, which is refused for
-            // a negative id as soon as there is a link to compare with: the port then stays.
+            // A negative id is not matched against the links' unsigned ids: it is refused as
+            // soon as there is a link to compare it with, and the port stays.
             if (signedId < 0 && !links.empty())
                 throw caosException("Comparison of signed negative integer to unsigned integer");
-            const PortConnection unwanted{AgentRef(targ), id};
-            for (auto link = links.begin(); link != links.end(); ++link) {
-                if (*link == unwanted) {
-                    links.erase(link);
-                    break;
-                }
-            }
+            auto link = std::find(links.begin(), links.end(), PortConnection{AgentRef(targ), id});
+            if (link != links.end())
+                links.erase(link);
         }
     }
     targ->inports.erase(id);
