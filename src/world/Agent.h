@@ -16,7 +16,9 @@
 
 class AudioSource;
 class CompoundPart;
+class InputPort;
 class MetaRoom;
+class OutputPort;
 class Room;
 class VoiceData;
 class caosVM;
@@ -156,6 +158,11 @@ public:
     std::map<unsigned int, std::shared_ptr<genomeFile>> genome_slots;
     /// By pose: where this agent holds what it carries, and by which point it is held.
     std::map<unsigned int, std::pair<int32_t, int32_t>> carry_points, carried_points;
+    /// Ports by id, walked in ascending id. An input and an output port may share an id.
+    /// Killing the agent leaves them and their connections alone: the references to it that
+    /// other agents' ports keep simply read as empty from then on.
+    std::map<uint32_t, std::shared_ptr<InputPort>> inports;
+    std::map<uint32_t, std::shared_ptr<OutputPort>> outports;
 
     // Virtual operations.
 
@@ -193,6 +200,14 @@ public:
     bool sufferCollisions() const { return attr & attrSufferCollisions; }
     bool sufferPhysics() const { return attr & attrSufferPhysics; }
     bool rotatable() const { return attr & attrRotatable; }
+
+    // Ports (AgentPort.cpp).
+
+    /// Connects this agent's output port `outputId` to the input port `inputId` of `dest`:
+    /// appends the link to the output's list and names this agent and port as the input's
+    /// source. A previous source of the input is not detached. False, changing nothing, when
+    /// either port does not exist or `dest` is gone.
+    bool join(uint32_t outputId, const AgentRef& dest, uint32_t inputId);
 
     // Floating.
 

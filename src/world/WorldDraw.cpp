@@ -1,4 +1,5 @@
-// Drawing the world: a camera's view of background tiles, parts and the debug room outlines.
+// Drawing the world: a camera's view of background tiles, parts, the wires between agent ports
+// and the debug room outlines.
 #include "world/World.h"
 
 #include "backends/Backend.h"
@@ -6,6 +7,7 @@
 #include "fileformats/creaturesException.h"
 #include "images/creaturesImage.h"
 #include "world/Agent.h"
+#include "world/AgentPort.h"
 #include "world/Camera.h"
 #include "world/Map.h"
 #include "world/MetaRoom.h"
@@ -16,6 +18,7 @@ namespace {
 constexpr uint32_t currentRoomColour = 0xFF00FFCC;
 constexpr uint32_t neighbourRoomColour = 0x00FFFFCC;
 constexpr uint32_t otherRoomColour = 0xFFFF00CC;
+constexpr uint32_t portWireColour = 0x00FF00FF;
 
 /// The background is a grid of tiles stored column by column: the tile in column j and row i
 /// is frame j x rows + i. Tiles more than one tile outside the target are skipped.
@@ -96,6 +99,26 @@ void World::drawWorld(Camera& camera, RenderTarget& target) {
         if (m->wraps) {
             r->render(&target, -cx + wrapWidth, -cy);
             r->render(&target, -cx - wrapWidth, -cy);
+        }
+    }
+
+    // Wires from every output port to the input ports it feeds. A link whose agent has been
+    // killed or has lost the input port is passed over; cleaning it up is the commands' job.
+    for (const std::shared_ptr<Agent>& agent : agents) {
+        if (!agent || agent->isDying())
+            continue;
+        for (const auto& [outputId, output] : agent->outports) {
+            const float fromX = float(output->x) + agent->x - float(cx);
+            const float fromY = float(output->y) + agent->y - float(cy);
+            for (const PortConnection& link : output->connections) {
+                const InputPort* input = linkedInputPort(link);
+                if (!input)
+                    continue;
+                const Agent& dest = *link.dest.alive();
+                target.renderLine(static_cast<int32_t>(fromX), static_cast<int32_t>(fromY),
+                                  static_cast<int32_t>(float(input->x) + dest.x - float(cx)),
+                                  static_cast<int32_t>(float(input->y) + dest.y - float(cy)), portWireColour);
+            }
         }
     }
 
