@@ -246,28 +246,6 @@ void v_TORY(caosVM& vm) {
     vm.setResult(caosVar(roomCentre(*r).y - vm.targ->y));
 }
 
-namespace {
-
-/// The middle of the side of the agent's box facing the direction; the box is the agent's
-/// custom core when it has one.
-Point boxSidePoint(Agent& a, int direction) {
-    float left = a.x, top = a.y;
-    Point size = agentSize(a);
-    if (a.has_custom_core) {
-        left = a.x + a.custom_core[0];
-        top = a.y + a.custom_core[1];
-        size = Point(a.custom_core[2] - a.custom_core[0], a.custom_core[3] - a.custom_core[1]);
-    }
-    switch (direction) {
-    case wall_left: return Point(left, top + size.y / 2);
-    case wall_right: return Point(left + size.x, top + size.y / 2);
-    case wall_ceiling: return Point(left + size.x / 2, top);
-    default: return Point(left + size.x / 2, top + size.y);
-    }
-}
-
-} // namespace
-
 /// GRID (integer) agent direction: the room beyond the nearest wall within the agent's range
 /// from the middle of its side in that direction; -1 when no wall is that near or nothing can
 /// be entered beyond it.
@@ -278,15 +256,9 @@ void v_GRID(caosVM& vm) {
     AgentRef agent = vm.popAgent();
     valid_agent(agent);
 
-    Point from = boxSidePoint(*agent.alive(), direction);
+    Point from = agent.alive()->boundingBoxPoint(direction);
     float range = agent->range.getFloat();
-    Point to = from;
-    switch (direction) {
-    case wall_left: to.x -= range; break;
-    case wall_right: to.x += range; break;
-    case wall_ceiling: to.y -= range; break;
-    default: to.y += range; break;
-    }
+    Point to = pointTowards(from, direction, range);
 
     std::shared_ptr<Room> room = world.map.roomAt(from.x, from.y);
     if (!room) {

@@ -412,13 +412,7 @@ void v_OBST(caosVM& vm) {
 
     const Point from = targ.boundingBoxPoint(direction);
     const float range = targ.range.getFloat();
-    Point to = from;
-    switch (direction) {
-    case wall_left: to.x -= range; break;
-    case wall_right: to.x += range; break;
-    case wall_ceiling: to.y -= range; break;
-    default: to.y += range; break;
-    }
+    Point to = pointTowards(from, direction, range);
     std::shared_ptr<Room> room = world.map.roomAt(from.x, from.y);
     if (!room) {
         vm.setResult(caosVar(0.0f));

@@ -54,10 +54,7 @@ bool matches(int wanted, int value) {
 } // namespace
 
 Point agentSize(Agent& agent) {
-    CompoundPart* first = agent.part(0);
-    if (!first)
-        return Point(0.0f, 0.0f);
-    return Point(static_cast<float>(first->getWidth()), static_cast<float>(first->getHeight()));
+    return agent.partSize();
 }
 
 Point agentCentre(Agent& agent) {

@@ -57,6 +57,18 @@ enum roomProperty {
 /// Wall lines by the direction a mover hits them in.
 enum wallDirection { wall_left = 0, wall_right = 1, wall_ceiling = 2, wall_floor = 3 };
 
+/// The point `distance` pixels from `from` in the wall direction (a value outside 0 to 2 counts
+/// as the floor).
+inline Point pointTowards(Point from, int direction, float distance) {
+    switch (direction) {
+    case wall_left: from.x -= distance; break;
+    case wall_right: from.x += distance; break;
+    case wall_ceiling: from.y -= distance; break;
+    default: from.y += distance; break;
+    }
+    return from;
+}
+
 /// A quadrilateral with upright walls and a sloped ceiling and floor; y grows downward.
 class Room {
 public:
