@@ -464,3 +464,33 @@ TEST_F(CreatureTest, C2eReactionsConvertByTheirRate) {
         TearDown();
     }
 }
+
+TEST_F(CreatureTest, C2eOrganInjuryAndRepairMoveTheInjuryChemical) {
+    GenomeBuilder g(3);
+    organGene& organ = g.organ();
+    organ.damageRate = 51; // long-term life force follows a fifth of the way down
+    std::shared_ptr<TestCreatureAgent> agent;
+    c2eCreature& c = make<c2eCreature>(g.genome, agent);
+    c2eOrgan& o = *c.organs[0];
+    const float initial = o.initialLifeForce;
+    const float keep = 1 - 0.000001f;
+
+    // An injury locus hurts on every biotick.
+    c.adjustChemical(35, 1.0f);
+    o.injury = initial / 10;
+    o.tick();
+    EXPECT_NEAR(o.shortTermLifeForce, initial * 0.9f * keep, 1.0);
+    EXPECT_NEAR(o.longTermLifeForce, initial * keep, 1.0);
+    EXPECT_NEAR(c.getChemical(127), 0.1f, 1e-6);
+
+    // Repair pulls the short-term life force halfway back and lowers the injury chemical;
+    // the long-term life force follows the old gap by the damage rate.
+    o.injury = 0;
+    o.repairRate = 0.5f;
+    const float shortTerm = o.shortTermLifeForce, longTerm = o.longTermLifeForce;
+    const float healed = (longTerm - shortTerm) * 0.5f;
+    o.tick();
+    EXPECT_NEAR(o.shortTermLifeForce, (shortTerm + healed) * keep, 1.0);
+    EXPECT_NEAR(o.longTermLifeForce, (longTerm - (longTerm - shortTerm) * 0.2f) * keep, 1.0);
+    EXPECT_NEAR(c.getChemical(127), 0.1f - healed / initial, 1e-5);
+}
