@@ -6,6 +6,7 @@
 #include "fileformats/Catalogue.h"
 #include "fileformats/creaturesException.h"
 #include "world/Agent.h"
+#include "world/Random.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -19,6 +20,19 @@ Creature::Creature(std::shared_ptr<genomeFile> genome, bool female, uint8_t vari
       parent(agent ? agent->asAgent() : nullptr) {}
 
 Creature::~Creature() = default;
+
+AgentRef Creature::chooseCandidate(unsigned int, const std::vector<AgentRef>&) {
+    return AgentRef();
+}
+
+namespace {
+// A uniform pick from the world's generator.
+AgentRef randomCandidate(const std::vector<AgentRef>& candidates) {
+    if (candidates.empty())
+        return AgentRef();
+    return candidates[static_cast<size_t>(randomNumber()) % candidates.size()];
+}
+} // namespace
 
 bool Creature::geneExpressesNow(const gene& g) const {
     if (g.flags[5])
@@ -142,6 +156,10 @@ unsigned int strongestOf(const T (&loci)[N]) {
 oldCreature::oldCreature(std::shared_ptr<genomeFile> genome, bool female, uint8_t variant,
                          CreatureAgent* agent)
     : Creature(std::move(genome), female, variant, agent) {}
+
+AgentRef oldCreature::chooseCandidate(unsigned int, const std::vector<AgentRef>& candidates) {
+    return randomCandidate(candidates);
+}
 
 void oldCreature::addGene(gene* g) {
     Creature::addGene(g);
@@ -275,6 +293,10 @@ c2eCreature::c2eCreature(std::shared_ptr<genomeFile> genome, bool female, uint8_
         actionScriptToNeuron.push_back(std::atoi(entry.c_str()));
     chosenAgents.resize(40);
     expressGenes();
+}
+
+AgentRef c2eCreature::chooseCandidate(unsigned int, const std::vector<AgentRef>& candidates) {
+    return randomCandidate(candidates);
 }
 
 void c2eCreature::expressGenes() {

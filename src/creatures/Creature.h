@@ -30,6 +30,8 @@ public:
     Creature(const Creature&) = delete;
     Creature& operator=(const Creature&) = delete;
 
+    /// The agent a category's attention falls on among the candidates; empty in the base.
+    virtual AgentRef chooseCandidate(unsigned int category, const std::vector<AgentRef>& candidates);
     /// Adds every gene of the genome's main list that expresses at the current stage.
     virtual void expressGenes();
     /// Applies one expressed gene to the model.
@@ -110,6 +112,8 @@ class oldCreature : public Creature {
 public:
     oldCreature(std::shared_ptr<genomeFile> genome, bool female, uint8_t variant, CreatureAgent* agent);
 
+    /// One of the candidates, uniformly; empty when there are none.
+    AgentRef chooseCandidate(unsigned int category, const std::vector<AgentRef>& candidates) override;
     void addGene(gene* g) override;
     /// The half-lives, then the biochemistry count.
     virtual void tickBiochemistry();
@@ -193,6 +197,8 @@ public:
     /// Throws creaturesException when the catalogue lacks the action script mapping.
     c2eCreature(std::shared_ptr<genomeFile> genome, bool female, uint8_t variant, CreatureAgent* agent);
 
+    /// One of the candidates, uniformly; empty when there are none.
+    AgentRef chooseCandidate(unsigned int category, const std::vector<AgentRef>& candidates) override;
     void expressGenes() override;
     void addGene(gene* g) override;
     void tick() override;

@@ -3,6 +3,7 @@
 #include "creatures/Creature.h"
 #include "creatures/creatureFixture.h"
 #include "fileformats/creaturesException.h"
+#include "world/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -453,4 +454,27 @@ TEST_F(CreatureTest, DrivesAreLociOrAClampedArray) {
     EXPECT_EQ(c3.getDrive(19), 0.75f);
     c3.adjustDrive(19, -3.0f);
     EXPECT_EQ(c3.getDrive(19), 0.0f);
+}
+
+TEST_F(CreatureTest, CandidatesArePickedByTheWorldsGenerator) {
+    std::vector<std::shared_ptr<TestCreatureAgent>> bodies = {body(), body(), body()};
+    std::vector<AgentRef> candidates;
+    for (const auto& b : bodies)
+        candidates.emplace_back(b);
+    for (const char* game : {"c1", "c3"}) {
+        SCOPED_TRACE(game);
+        useGame(game);
+        GenomeBuilder g(static_cast<uint8_t>(engine.version));
+        std::shared_ptr<TestCreatureAgent> agent;
+        Creature* c = engine.version == 1 ? static_cast<Creature*>(&make<c1Creature>(g.genome, agent))
+                                          : static_cast<Creature*>(&make<c2eCreature>(g.genome, agent));
+        EXPECT_TRUE(c->chooseCandidate(0, {}).isNull());
+        for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+            seedRandom(seed);
+            const int draw = randomNumber();
+            seedRandom(seed);
+            EXPECT_EQ(c->chooseCandidate(5, candidates).lock(), bodies[static_cast<size_t>(draw) % 3])
+                << seed;
+        }
+    }
 }
