@@ -1,0 +1,129 @@
+// Creature loci: the storage that an (organ, tissue, locus) address of a receptor, emitter or
+// locus command names, for each generation.
+#include "creatures/Creature.h"
+
+#include <iostream>
+
+void oldCreature::locusFailure(const char* model, bool receptor, int organ, int tissue, int locus) {
+    std::cout << model << "::getLocusPointer failed to interpret locus (" << organ << ", " << tissue << ", "
+              << locus << ") of " << (receptor ? "receptor" : "emitter") << std::endl;
+}
+
+uint8_t* oldCreature::brainLocus(bool, int, int) {
+    return nullptr;
+}
+
+uint8_t* oldCreature::sharedLocus(bool receptor, int organ, int tissue, int locus) {
+    if (organ == 0)
+        return brainLocus(receptor, tissue, locus);
+    if (organ != 1)
+        return nullptr;
+    switch (tissue) {
+    case 0:
+        if (receptor && locus >= 0 && locus <= 6)
+            return &ageingLoci[locus];
+        // Emitters read the last tissue-1 locus here.
+        if (!receptor && locus == 0)
+            return &tissue1Loci[8];
+        return nullptr;
+    case 1: return locus >= 0 && locus <= 8 ? &tissue1Loci[locus] : nullptr;
+    case 2:
+        if (locus == 0)
+            return &tissue2Locus0;
+        if (locus == 1)
+            return receptor ? &tissue2ReceptorLocus1 : &tissue2EmitterLocus1;
+        return nullptr;
+    case 3: return locus == 0 ? &deathLocus : nullptr;
+    default: return nullptr;
+    }
+}
+
+uint8_t* c1Creature::getLocusPointer(bool receptor, int organ, int tissue, int locus) {
+    if (uint8_t* shared = sharedLocus(receptor, organ, tissue, locus))
+        return shared;
+    if (organ == 1 && tissue == 4) {
+        if (receptor && locus >= 0 && locus <= 7)
+            return &involuntaryLoci[locus];
+        if (receptor && locus >= 8 && locus <= 15)
+            return &gaitLoci[locus - 8];
+        if (!receptor && locus >= 0 && locus <= 5)
+            return &sensorimotorLoci[locus];
+    } else if (organ == 1 && tissue == 5 && locus >= 0 && locus <= 15) {
+        return &driveLoci[locus];
+    }
+    locusFailure("c1Creature", receptor, organ, tissue, locus);
+    return nullptr;
+}
+
+uint8_t* c2Creature::getLocusPointer(bool receptor, int organ, int tissue, int locus) {
+    if (uint8_t* shared = sharedLocus(receptor, organ, tissue, locus))
+        return shared;
+    if (organ == 1 && tissue == 4) {
+        if (receptor && locus >= 0 && locus <= 7)
+            return &involuntaryLoci[locus];
+        if (receptor && locus >= 8 && locus <= 23)
+            return &gaitLoci[locus - 8];
+        if (!receptor && locus >= 0 && locus <= 13)
+            return &sensorimotorLoci[locus];
+    } else if (organ == 1 && tissue == 5 && locus >= 0 && locus <= 16) {
+        return &driveLoci[locus];
+    }
+    locusFailure("c2Creature", receptor, organ, tissue, locus);
+    return nullptr;
+}
+
+float* c2eCreature::brainLocus(int) {
+    return nullptr;
+}
+
+float* c2eCreature::getLocusPointer(bool receptor, int organ, int tissue, int locus) {
+    float* found = nullptr;
+    if (organ == 0) {
+        found = brainLocus(tissue);
+    } else if (organ == 1) {
+        switch (tissue) {
+        case 0:
+            if (receptor && locus >= 0 && locus <= 6)
+                found = &ageingLoci[locus];
+            else if (!receptor && locus == 0)
+                found = &tissue0EmitterLocus;
+            break;
+        case 1:
+            if (locus >= 0 && locus <= 31)
+                found = &tissue1Loci[locus];
+            break;
+        case 2:
+            // Receptors reach only the upper four.
+            if (receptor && locus >= 0 && locus <= 3)
+                found = &tissue2Loci[locus + 2];
+            else if (!receptor && locus >= 0 && locus <= 5)
+                found = &tissue2Loci[locus];
+            break;
+        case 3:
+            if (locus == 0)
+                found = &deathLocus;
+            break;
+        case 4:
+            if (receptor && locus >= 0 && locus <= 7)
+                found = &involuntaryLoci[locus];
+            else if (receptor && locus >= 8 && locus <= 23)
+                found = &gaitLoci[locus - 8];
+            else if (!receptor && locus >= 0 && locus <= 13)
+                found = &sensorimotorLoci[locus];
+            else if (!receptor && locus >= 14 && locus <= 21)
+                found = &involuntaryLoci[locus - 14];
+            else if (!receptor && locus >= 22 && locus <= 37)
+                found = &gaitLoci[locus - 22];
+            break;
+        case 5:
+            if (locus >= 0 && locus <= 19)
+                found = &drives[locus];
+            break;
+        default: break;
+        }
+    }
+    if (!found)
+        std::cout << "c2eCreature::getLocusPointer failed to interpret locus (" << organ << ", " << tissue
+                  << ", " << locus << ") of " << (receptor ? "receptor" : "emitter") << std::endl;
+    return found;
+}
