@@ -85,6 +85,10 @@ void SDLMixerSource::setMute(bool m) {
 
 SDLMixerBackend::SDLMixerBackend() : bgmSource(std::make_shared<SDLMixerSource>()) {}
 
+SDLMixerBackend::~SDLMixerBackend() {
+    shutdown();
+}
+
 void SDLMixerBackend::init() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
         throw creaturesException(std::string("SDL error during sound initialization: ") + SDL_GetError());

@@ -60,6 +60,10 @@ public:
     static constexpr int mixingChannels = 50;
 
     SDLMixerBackend();
+    /// Closes the output if it is still open, so the hook never runs on a destroyed backend.
+    ~SDLMixerBackend() override;
+    SDLMixerBackend(const SDLMixerBackend&) = delete;
+    SDLMixerBackend& operator=(const SDLMixerBackend&) = delete;
 
     /// Opens the output; throws `creaturesException` naming the SDL or SDL_mixer failure.
     void init() override;
