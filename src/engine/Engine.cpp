@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cxxopts.hpp>
+#include <fmt/format.h>
 #include <iostream>
 
 Engine engine;
@@ -384,18 +385,28 @@ void Engine::advanceWorld() {
     lasttick = backend->ticks();
     world.tick();
     audio->update();
-    // The C1 background tunes (a random MU01 to MU28 every 70 ticks) start here once the
-    // world plays sounds.
+    if (version == 1 && world.tickCount % 70 == 0)
+        playBackgroundTune();
 
     ticktimes[ticktimeindex] = backend->ticks() - lasttick;
     ticktimeindex = (ticktimeindex + 1) % ticktimes.size();
+    // BUZZ may have stored 0 (or less); the interval divides as at least 1.
+    const float interval = float(std::max<uint32_t>(world.tickInterval, 1));
     float pace = 0;
     for (uint32_t duration : ticktimes)
-        pace += float(duration) / float(world.tickInterval);
+        pace += float(duration) / interval;
     world.pace = pace / float(ticktimes.size());
 
     world.race = backend->ticks() - lastupdateend;
     lastupdateend = backend->ticks();
+}
+
+void Engine::playBackgroundTune() {
+    // The tunes are heard wherever the camera goes; C1 installs may lack some of them, and a
+    // missing one plays nothing.
+    std::string name = fmt::format("MU{:02d}", randomNumber() % 28 + 1);
+    if (std::shared_ptr<AudioSource> tune = world.playAudio(name, AgentRef(), false, false, true))
+        tune->setVolume(0.4f);
 }
 
 void Engine::renderFrame() {

@@ -130,6 +130,8 @@ public:
     bool tickDue();
     /// One world update, with the audio update and the timing figures PACE and RACE.
     void advanceWorld();
+    /// C1's background tune: a random MU01 to MU28 at volume 0.4, following the camera.
+    void playBackgroundTune();
     /// Draws when drawing is on or a single refresh was asked for.
     void renderFrame();
     /// Milliseconds until the next tick is due, never negative; the tick interval while the

@@ -1,6 +1,8 @@
 // The bramvel program's entry point: banner, backends, command line, start-up, main loop, shutdown.
+#include "backends/AudioBackend.h"
 #include "backends/Backend.h"
 #include "backends/sdl/SDLBackend.h"
+#include "backends/sdl/SDLMixerBackend.h"
 #include "engine/Engine.h"
 #include "engine/platform.h"
 
@@ -14,10 +16,10 @@ int main(int argc, char** argv) {
                   << "An engine for the Creatures games.\n"
                   << std::endl;
 
-        // The last registration is the default. This build has no Qt window and no SDL_mixer
-        // sound, so the SDL window is the default backend and sound is off unless a later
-        // build registers an audio backend here.
+        // The last registration is the default. This build has no Qt window, so the SDL
+        // window is the default backend; SDL_mixer is the default sound.
         engine.addBackend("sdl", std::make_shared<SDLBackend>());
+        engine.addAudioBackend("sdlmixer", std::make_shared<SDLMixerBackend>());
 
         if (!engine.readCommandLine(argc, argv))
             return 1;
@@ -29,6 +31,10 @@ int main(int argc, char** argv) {
         engine.shutDown();
         return result;
     } catch (const std::exception& e) {
+        // Only the sound output is closed: its mixing thread would otherwise go on calling the
+        // music hook while the program's objects are destroyed on the way out.
+        if (engine.audio)
+            engine.audio->shutdown();
         platform::showFatalError("bramvel - Fatal exception encountered:", e.what());
         return 1;
     }

@@ -102,7 +102,7 @@ TEST_F(ProgramTest, HelpListsTheOptionsInOrderAfterTheBannerAndExitsWith1) {
         "-s, --silent Disable all sounds",
         "-l, --language arg Select the language; default is 'en'",
         "-k, --backend arg Select the backend (options: null, sdl); default is sdl",
-        "-o, --audiobackend arg Select the audio backend (options: null); default is null",
+        "-o, --audiobackend arg Select the audio backend (options: null, sdlmixer); default is sdlmixer",
         "-d, --data-path arg Sets or adds a path to a data directory",
         "-b, --bootstrap arg Sets or adds a path or COS file to bootstrap from",
         "-g, --gametype arg Set the game type (options: c1, c2, c3, cv, sm); if unspecified the engine will "
@@ -258,11 +258,11 @@ TEST_F(ProgramTest, UnknownBackendsFailAfterTheWorldIsSetUp) {
     };
     const Case cases[] = {
         {{"-k", "nosuch"}, "* Initialising backend nosuch...", "No such backend nosuch"},
-        // Neither the Qt window nor SDL_mixer sound is built.
+        // The Qt window is not built.
         {{"-k", "qt"}, "* Initialising backend qt...", "No such backend qt"},
-        {{"-k", "null", "-o", "sdlmixer"},
-         "* Initialising audio backend sdlmixer...",
-         "No such audio backend sdlmixer"},
+        {{"-k", "null", "-o", "openal"},
+         "* Initialising audio backend openal...",
+         "No such audio backend openal"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"-g", "c3", "-d", BRAMVEL_SAMPLE_WORLD};
@@ -439,7 +439,7 @@ TEST_F(ProgramTest, AScriptThatQuitsEndsTheRunAtTheNextTick) {
 
 TEST_F(ProgramTest, WorldWithoutMetaroomIsRefused) {
     std::string script = cos("nothing.cos", "DBG: OUTS \"no map here\"\n");
-    ProgramResult r = run({"-k", "null", "-g", "c3", "-d", BRAMVEL_SAMPLE_WORLD, "-b", script});
+    ProgramResult r = run({"-k", "null", "-o", "null", "-g", "c3", "-d", BRAMVEL_SAMPLE_WORLD, "-b", script});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, fatal + "No metarooms found in given bootstrap directories or files\n");
     EXPECT_NE(r.out.find("no map here\n"), std::string::npos);

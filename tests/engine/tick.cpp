@@ -334,3 +334,97 @@ TEST_F(TickFixture, PausedHeadlessLoopSleepsBetweenPasses) {
     EXPECT_EQ(null->passes, 4);
     EXPECT_GE(elapsed, std::chrono::milliseconds(4 * 20));
 }
+
+TEST_F(TickFixture, PaceDividesByAnIntervalOfAtLeastOne) {
+    audio->updateTakes = 20;
+    for (uint32_t interval : {0u, static_cast<uint32_t>(-5)}) {
+        world.tickInterval = interval;
+        engine.ticktimes = {};
+        engine.ticktimeindex = 0;
+        engine.advanceWorld();
+        const float expected = interval == 0 ? 2.0f : 20.0f / static_cast<float>(interval) / 10.0f;
+        EXPECT_FLOAT_EQ(world.pace, expected) << interval;
+    }
+}
+
+namespace {
+/// Records the clips asked for; the names in `missing` are not found.
+class TuneAudio : public SlowAudio {
+public:
+    std::vector<std::string> asked;
+    std::vector<std::shared_ptr<AudioSource>> given;
+    bool missing = false;
+    std::shared_ptr<AudioSource> loadClip(const std::string& name) override {
+        asked.push_back(name);
+        if (missing)
+            return nullptr;
+        given.push_back(std::make_shared<NullAudioSource>());
+        return given.back();
+    }
+};
+
+struct TuneFixture : TickFixture {
+    std::shared_ptr<TuneAudio> tunes = std::make_shared<TuneAudio>();
+    void SetUp() override {
+        TickFixture::SetUp();
+        tunes->clock = backend.get();
+        engine.audio = tunes;
+        world.tickCount = world.calendarTicks = 0;
+    }
+    void TearDown() override {
+        world.uncontrolledSounds.clear();
+        world.tickCount = world.calendarTicks = 0;
+        engine.version = 0;
+        TickFixture::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(TuneFixture, C1PlaysABackgroundTuneEverySeventyTicks) {
+    engine.version = 1;
+    for (int i = 0; i < 69; i++)
+        engine.advanceWorld();
+    EXPECT_TRUE(tunes->asked.empty()) << "not at tick 0, nor before tick 70";
+    engine.advanceWorld();
+    ASSERT_EQ(tunes->asked.size(), 1u);
+    for (int i = 0; i < 70 * 20; i++)
+        engine.advanceWorld();
+    EXPECT_EQ(world.tickCount, 70u * 21);
+    ASSERT_EQ(tunes->asked.size(), 21u);
+    for (const std::string& name : tunes->asked) {
+        ASSERT_EQ(name.size(), 4u) << name;
+        EXPECT_EQ(name.substr(0, 2), "MU");
+        int number = std::stoi(name.substr(2));
+        EXPECT_GE(number, 1) << name;
+        EXPECT_LE(number, 28) << name;
+    }
+    for (const std::shared_ptr<AudioSource>& tune : tunes->given)
+        EXPECT_FLOAT_EQ(tune->getVolume(), 0.4f);
+    // The tunes follow the camera.
+    ASSERT_FALSE(world.uncontrolledSounds.empty());
+    EXPECT_TRUE(world.uncontrolledSounds.back().followCamera);
+}
+
+TEST_F(TuneFixture, MissingTunesPlayNothingAndOtherGamesHaveNone) {
+    engine.version = 1;
+    tunes->missing = true;
+    for (int i = 0; i < 140; i++)
+        engine.advanceWorld();
+    EXPECT_EQ(tunes->asked.size(), 2u);
+    EXPECT_TRUE(world.uncontrolledSounds.empty());
+    // The real null backend finds no clip in a world without data directories.
+    engine.audio = std::make_shared<NullAudioBackend>();
+    for (int i = 0; i < 70; i++)
+        engine.advanceWorld();
+    EXPECT_TRUE(world.uncontrolledSounds.empty());
+
+    engine.audio = tunes;
+    tunes->missing = false;
+    tunes->asked.clear();
+    for (int version : {2, 3}) {
+        engine.version = version;
+        for (int i = 0; i < 140; i++)
+            engine.advanceWorld();
+    }
+    EXPECT_TRUE(tunes->asked.empty());
+}

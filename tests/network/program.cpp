@@ -4,9 +4,11 @@
 #include "support/byteFiles.h"
 #include "support/runProgram.h"
 #include "support/tempDir.h"
+#include "support/wavWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -160,4 +162,109 @@ TEST_F(SDLProgramTest, InterruptOrTerminateClosesThePortAndExitsWith0) {
         EXPECT_EQ(engine.text().find("Fatal"), std::string::npos) << engine.text();
         EXPECT_THROW(TestClient{port}, std::runtime_error) << "the port still takes connections";
     }
+}
+
+namespace {
+/// The engine with SDL_mixer sound on SDL's disk driver, which writes the mixed output
+/// (16-bit stereo at 22050 Hz) into a file in real time; the sample world has one more data
+/// directory with the clip "tone", a 0.2 s square wave.
+struct DiskAudioTest : SDLProgramTest {
+    TempDir sounds{"sounds"};
+    fs::path recording;
+
+    void SetUp() override {
+        SDLProgramTest::SetUp();
+        std::vector<uint8_t> wav = wavFile(22050, 1, squareWave(22050 / 5, 8000));
+        writeBytes(sounds.path / "Sounds" / "tone.wav", std::string(wav.begin(), wav.end()));
+        recording = work.path / "output.raw";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("SDL_DISKAUDIOFILE");
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+
+    RunningEngine startWithSound() {
+        return RunningEngine(
+            {"-k", "sdl", "-o", "sdlmixer", "-d", BRAMVEL_SAMPLE_WORLD, "-d", sounds.path.string()},
+            work.path);
+    }
+
+    /// The stereo frames written from now on for `duration`, the left channel only.
+    std::vector<int16_t> recordLeft(std::chrono::milliseconds duration) {
+        const auto start = static_cast<size_t>(fs::file_size(recording)) & ~size_t(3);
+        std::this_thread::sleep_for(duration);
+        std::string bytes = readBytes(recording);
+        std::vector<int16_t> left;
+        for (size_t i = start; i + 4 <= bytes.size(); i += 4)
+            left.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                                static_cast<uint8_t>(bytes[i + 1]) << 8));
+        return left;
+    }
+};
+
+bool allZero(const std::vector<int16_t>& samples) {
+    return std::all_of(samples.begin(), samples.end(), [](int16_t s) { return s == 0; });
+}
+} // namespace
+
+TEST_F(SDLProgramTest, AnAudioOutputThatCannotStartLeavesTheEngineRunningWithoutSound) {
+    setenv("SDL_AUDIODRIVER", "nosuch", 1);
+    RunningEngine engine({"-k", "sdl", "-o", "sdlmixer", "-d", BRAMVEL_SAMPLE_WORLD}, work.path);
+    int port = engine.port();
+    ASSERT_NE(port, -1) << engine.text();
+    const std::string text = engine.text();
+    EXPECT_NE(text.find("* Couldn't initialize backend sdlmixer: SDL error during sound initialization: "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("* Continuing without sound.\n"), std::string::npos) << text;
+    // The null backend took over: it has no background-music source for the test tone.
+    EXPECT_EQ(request(port, "dbg: sine 440 1 2 8000\nrscr\n"), "### EXCEPTION: Audio is unavailable");
+    EXPECT_TRUE(engine.running());
+}
+
+TEST_F(DiskAudioTest, ClipsSoundOnlyForAgentsInViewAndTheToneKeepsItsPitch) {
+    RunningEngine engine = startWithSound();
+    int port = engine.port();
+    ASSERT_NE(port, -1) << engine.text();
+    ASSERT_TRUE(fs::exists(recording));
+
+    // An agent outside every metaroom is off screen: SNDE plays nothing.
+    EXPECT_EQ(
+        request(port, "new: simp 1 1 23457 \"crate\" 1 0 5000 mvto -90000 -90000 snde \"tone\"\nrscr\n"), "");
+    std::vector<int16_t> quiet = recordLeft(1000ms);
+    ASSERT_GT(quiet.size(), 4096u);
+    EXPECT_TRUE(allZero(quiet));
+
+    EXPECT_EQ(request(port,
+                      "new: simp 1 1 23457 \"crate\" 1 0 5000 mvto cmrx cmry outv visi 0 snde \"tone\"\n"
+                      "rscr\n"),
+              "1");
+    std::vector<int16_t> loud = recordLeft(1000ms);
+    ASSERT_GT(loud.size(), 4096u);
+    EXPECT_FALSE(allZero(loud));
+
+    // The 44100 Hz stereo tone through the background-music source.
+    EXPECT_EQ(request(port, "dbg: sine 440 1 2 8000\nrscr\n"), "");
+    std::this_thread::sleep_for(500ms);
+    std::vector<int16_t> tone = recordLeft(1500ms);
+    ASSERT_GT(tone.size(), 22050u);
+    size_t rising = 0;
+    for (size_t i = 1; i < tone.size(); i++)
+        if (tone[i - 1] < 0 && tone[i] >= 0)
+            rising++;
+    const double frequency = static_cast<double>(rising) * 22050.0 / static_cast<double>(tone.size());
+    EXPECT_NEAR(frequency, 440.0, 440.0 * 0.02);
+
+    // A tick interval of 0 and a music latency after it leave the engine ticking.
+    EXPECT_EQ(request(port, "buzz 0\nrscr\n"), "");
+    EXPECT_EQ(request(port, "strk 3 \"Silence\"\nrscr\n"), "");
+    std::string first = request(port, "outv etik\nrscr\n");
+    std::this_thread::sleep_for(300ms);
+    std::string second = request(port, "outv etik\nrscr\n");
+    ASSERT_TRUE(std::regex_match(first, std::regex("[0-9]+"))) << first;
+    ASSERT_TRUE(std::regex_match(second, std::regex("[0-9]+"))) << second;
+    EXPECT_GT(std::stoi(second), std::stoi(first));
+    EXPECT_TRUE(engine.running());
 }
