@@ -28,10 +28,10 @@ void c_NET_RUSO(caosVM& vm) {
 
 /// NET: STAT time users received sent: all four unknown, -1.
 void c_NET_STAT(caosVM& vm) {
-    for (int i = 0; i < 4; i++) {
-        varParam stat(vm);
-        *stat = caosVar(-1);
-    }
+    // All four are held until the end, so that they go back onto the stack in their order.
+    varParam sent(vm), received(vm), users(vm), time(vm);
+    for (varParam* v : {&time, &users, &received, &sent})
+        **v = caosVar(-1);
 }
 
 /// NET: UNIK user_id variable: the user is unknown; the variable becomes "".

@@ -69,7 +69,8 @@ bool installPrayFile(const std::string& name, int category, bool install) {
     caos_assert(!directory.empty());
 
     // The install directory itself is made even in test mode; its parents must exist.
-    fs::path dir = fs::path(world.getUserDataDirectory()) / directory;
+    // Without its trailing "/", so that a file in the way is seen as one.
+    fs::path dir = fs::path(world.getUserDataDirectory()) / fs::path(directory).parent_path();
     if (!fs::exists(dir))
         fs::create_directory(dir);
     caos_assert(fs::exists(dir) && fs::is_directory(dir));
