@@ -1,5 +1,6 @@
 // Map commands: metarooms, rooms, room geometry, doors and the room cellular automata.
 #include "caos/caosVM.h"
+#include "engine/Engine.h"
 #include "world/Agent.h"
 #include "world/Map.h"
 #include "world/Perception.h"
@@ -479,4 +480,315 @@ void c_CACL(caosVM& vm) {
 /// DOCA count: the CAs are updated once per tick whatever the count.
 void c_DOCA(caosVM& vm) {
     vm.popInt();
+}
+
+// Rooms of C1 and C2: rectangles made and reshaped by id, with a type and, in C2, the
+// environment values the games' scripts keep in them.
+
+namespace {
+
+/// Makes room `id` with the rectangle, or reshapes the room that has the id. A new room joins
+/// metaroom 0, which must exist; nothing changes when it does not.
+std::shared_ptr<Room> placeOldRoom(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    uint32_t l = static_cast<uint32_t>(left), r = static_cast<uint32_t>(right);
+    uint32_t t = static_cast<uint32_t>(top), b = static_cast<uint32_t>(bottom);
+    std::shared_ptr<Room> room = roomWithId(id);
+    if (room) {
+        room->setEdges(l, r, t, t, b, b);
+        return room;
+    }
+    MetaRoom* metaroom = metaRoomWithId(0);
+    caos_assert(metaroom);
+    room = std::make_shared<Room>(l, r, t, t, b, b);
+    metaroom->addRoom(room);
+    room->id = id;
+    return room;
+}
+
+/// The room holding TARG's centre within the metaroom holding its top-left corner; TARG must
+/// live and the room must exist.
+Room& targRoom(caosVM& vm) {
+    valid_agent(vm.targ);
+    std::shared_ptr<Room> r = roomOfAgent(*vm.targ.alive());
+    caos_assert(r);
+    return *r;
+}
+
+/// The room at TARG's centre, metaroom and room both looked up there; TARG must live.
+std::shared_ptr<Room> roomAtTargCentre(caosVM& vm) {
+    valid_agent(vm.targ);
+    Point centre = agentCentre(*vm.targ.alive());
+    return world.map.roomAt(centre.x, centre.y);
+}
+
+} // namespace
+
+/// ROOM id left top right bottom type (C1): makes or reshapes the room and sets its type.
+void c_ROOM(caosVM& vm) {
+    int32_t type = vm.popInt();
+    int32_t bottom = vm.popInt();
+    int32_t right = vm.popInt();
+    int32_t top = vm.popInt();
+    int32_t left = vm.popInt();
+    int32_t id = vm.popInt();
+    placeOldRoom(id, left, top, right, bottom)->type() = caosVar(type);
+}
+
+/// ROOM id left top right bottom type floor_value organic inorganic temperature pressure light
+/// radiation heat_source pressure_source light_source radiation_source drop_status (C2): makes
+/// or reshapes the room and sets its thirteen values; the wind stays.
+void c_ROOM_c2(caosVM& vm) {
+    // The values in the order the command takes them.
+    static constexpr roomProperty order[] = {rp_type, rp_floorvalue, rp_ontr,      rp_intr, rp_temp,
+                                             rp_pres, rp_lite,       rp_radn,      rp_hsrc, rp_psrc,
+                                             rp_lsrc, rp_rsrc,       rp_dropstatus};
+    static_assert(std::size(order) == rp_count);
+    int32_t values[rp_count];
+    for (int i = rp_count - 1; i >= 0; i--)
+        values[i] = vm.popInt();
+    int32_t bottom = vm.popInt();
+    int32_t right = vm.popInt();
+    int32_t top = vm.popInt();
+    int32_t left = vm.popInt();
+    int32_t id = vm.popInt();
+    std::shared_ptr<Room> room = placeOldRoom(id, left, top, right, bottom);
+    for (int i = 0; i < rp_count; i++)
+        room->properties[order[i]] = caosVar(values[i]);
+}
+
+/// ROOM (integer) id data (C1, C2): value number data of the room, 0 when no room has the id.
+/// C1 has the edges and the type (0 to 4); C2 adds its environment values (5 to 19).
+void v_ROOM_c1_c2(caosVM& vm) {
+    int32_t data = vm.popInt();
+    caos_assert(data >= 0 && data <= (engine.version == 1 ? 4 : 19));
+    int32_t id = vm.popInt();
+    std::shared_ptr<Room> r = roomWithId(id);
+    if (!r) {
+        vm.setResult(caosVar(0));
+        return;
+    }
+    // Property by data number; -1 marks the values that are no property.
+    static constexpr int propertyOf[20] = {
+        -1, -1, -1,      -1,      rp_type, rp_floorvalue, rp_ontr, rp_intr, rp_temp, rp_pres,
+        -1, -1, rp_lite, rp_radn, rp_hsrc, rp_psrc,       rp_lsrc, rp_rsrc, -1,      rp_dropstatus};
+    int32_t value = 0;
+    switch (data) {
+    case 0: value = static_cast<int32_t>(r->x_left); break;
+    case 1: value = static_cast<int32_t>(r->y_left_ceiling); break;
+    case 2: value = static_cast<int32_t>(r->x_right); break;
+    case 3: value = static_cast<int32_t>(r->y_left_floor); break;
+    case 10: value = r->windx; break;
+    case 11: value = r->windy; break;
+    case 18: value = 0; break; // the visited flag is not kept
+    default: value = r->properties[static_cast<size_t>(propertyOf[data])].getInt(); break;
+    }
+    vm.setResult(caosVar(value));
+}
+
+/// DELN a b (C2): takes its two numbers; nothing else.
+void c_DELN_c2(caosVM& vm) {
+    vm.popInt();
+    vm.popInt();
+}
+
+/// RTYP (integer) (C2): the type of the room at TARG's centre, or -1.
+void v_RTYP_c2(caosVM& vm) {
+    std::shared_ptr<Room> r = roomAtTargCentre(vm);
+    vm.setResult(caosVar(r ? r->type().getInt() : -1));
+}
+
+/// SETV RTYP type: sets the type of the room at TARG's centre; no room, no change.
+void c_SETV_RTYP(caosVM& vm) {
+    int32_t type = vm.popInt();
+    std::shared_ptr<Room> r = roomAtTargCentre(vm);
+    if (r)
+        r->type() = caosVar(type);
+}
+
+/// SSFC room count x1 y1 ...: replaces the room's floor points. Each pair is checked in turn
+/// and stored when it passes, so a bad pair leaves the ones before it in place.
+void c_SSFC(caosVM& vm) {
+    int32_t id = vm.popInt();
+    int32_t coordcount = vm.popInt();
+    caos_assert(coordcount >= 0);
+    std::shared_ptr<Room> r = roomWithId(id);
+    caos_assert(r);
+    r->floorpoints.clear();
+    int32_t lastx = -1;
+    for (int32_t i = 0; i < coordcount; i++) {
+        int32_t x = vm.popInt();
+        int32_t y = vm.popInt();
+        caos_assert(x >= 0);
+        caos_assert(y >= 0);
+        caos_assert(x > lastx);
+        if (static_cast<unsigned int>(x) > r->x_right - r->x_left)
+            throwCaosAssertion("(unsigned int)x <= (r->x_right - r->x_left)", __FILE__, __LINE__);
+        if (static_cast<unsigned int>(y) > r->y_left_floor - r->y_left_ceiling)
+            throwCaosAssertion("(unsigned int)y <= (r->y_left_floor - r->y_left_ceiling)", __FILE__,
+                               __LINE__);
+        r->floorpoints.emplace_back(x, y);
+        lastx = x;
+    }
+}
+
+/// FLOR (integer): the floor's y below TARG's centre, truncated; 0 outside every room.
+void v_FLOR(caosVM& vm) {
+    valid_agent(vm.targ);
+    Agent& a = *vm.targ.alive();
+    std::shared_ptr<Room> r = roomOfAgent(a);
+    vm.setResult(caosVar(r ? static_cast<int32_t>(r->floorYAtX(agentCentre(a).x)) : 0));
+}
+
+/// WNDX (integer): the horizontal wind of TARG's room.
+void v_WNDX(caosVM& vm) {
+    vm.setResult(caosVar(targRoom(vm).windx));
+}
+
+/// WNDY (integer): the vertical wind of TARG's room.
+void v_WNDY(caosVM& vm) {
+    vm.setResult(caosVar(targRoom(vm).windy));
+}
+
+/// GRND (integer) index (C1): an entry of the ground-level table.
+void v_GRND(caosVM& vm) {
+    int32_t index = vm.popInt();
+    caos_assert(index >= 0 && (unsigned int)index < world.groundlevels.size());
+    vm.setResult(caosVar(world.groundlevels[static_cast<size_t>(index)]));
+}
+
+/// GNDW (integer) (C1): the pixels of width each ground level covers.
+void v_GNDW(caosVM& vm) {
+    vm.setResult(caosVar(32));
+}
+
+/// WIND (integer) (C1): always 0.
+void v_WIND(caosVM& vm) {
+    vm.setResult(caosVar(0));
+}
+
+// Room properties: any CAOS value, kept with its type, in the room holding TARG's centre.
+
+namespace {
+
+void pushRoomProperty(caosVM& vm, roomProperty p) {
+    vm.push(targRoom(vm).properties[p]);
+}
+
+void setRoomProperty(caosVM& vm, roomProperty p) {
+    Room& r = targRoom(vm);
+    r.properties[p] = vm.popValue();
+}
+
+} // namespace
+
+/// TEMP (variable): the temperature of TARG's room.
+void v_TEMP(caosVM& vm) {
+    pushRoomProperty(vm, rp_temp);
+}
+void s_TEMP(caosVM& vm) {
+    setRoomProperty(vm, rp_temp);
+}
+
+/// LITE (variable): the light of TARG's room.
+void v_LITE(caosVM& vm) {
+    pushRoomProperty(vm, rp_lite);
+}
+void s_LITE(caosVM& vm) {
+    setRoomProperty(vm, rp_lite);
+}
+
+/// RADN (variable): the radiation of TARG's room.
+void v_RADN(caosVM& vm) {
+    pushRoomProperty(vm, rp_radn);
+}
+void s_RADN(caosVM& vm) {
+    setRoomProperty(vm, rp_radn);
+}
+
+/// ONTR (variable): the organic nutrient of TARG's room.
+void v_ONTR(caosVM& vm) {
+    pushRoomProperty(vm, rp_ontr);
+}
+void s_ONTR(caosVM& vm) {
+    setRoomProperty(vm, rp_ontr);
+}
+
+/// INTR (variable): the inorganic nutrient of TARG's room.
+void v_INTR(caosVM& vm) {
+    pushRoomProperty(vm, rp_intr);
+}
+void s_INTR(caosVM& vm) {
+    setRoomProperty(vm, rp_intr);
+}
+
+/// PRES (variable): the pressure of TARG's room.
+void v_PRES(caosVM& vm) {
+    pushRoomProperty(vm, rp_pres);
+}
+void s_PRES(caosVM& vm) {
+    setRoomProperty(vm, rp_pres);
+}
+
+/// HSRC (variable): the heat source of TARG's room.
+void v_HSRC(caosVM& vm) {
+    pushRoomProperty(vm, rp_hsrc);
+}
+void s_HSRC(caosVM& vm) {
+    setRoomProperty(vm, rp_hsrc);
+}
+
+/// LSRC (variable): the light source of TARG's room.
+void v_LSRC(caosVM& vm) {
+    pushRoomProperty(vm, rp_lsrc);
+}
+void s_LSRC(caosVM& vm) {
+    setRoomProperty(vm, rp_lsrc);
+}
+
+/// RSRC (variable): the radiation source of TARG's room.
+void v_RSRC(caosVM& vm) {
+    pushRoomProperty(vm, rp_rsrc);
+}
+void s_RSRC(caosVM& vm) {
+    setRoomProperty(vm, rp_rsrc);
+}
+
+/// PSRC (variable): the pressure source of TARG's room.
+void v_PSRC(caosVM& vm) {
+    pushRoomProperty(vm, rp_psrc);
+}
+void s_PSRC(caosVM& vm) {
+    setRoomProperty(vm, rp_psrc);
+}
+
+/// RMN# (integer) a b: always 0.
+void v_RMN(caosVM& vm) {
+    vm.popInt();
+    vm.popInt();
+    vm.setResult(caosVar(0));
+}
+
+/// RMND (variable) a b c: always 0; assigning keeps nothing.
+void v_RMND(caosVM& vm) {
+    vm.popInt();
+    vm.popInt();
+    vm.popInt();
+    vm.push(caosVar(0));
+}
+void s_RMND(caosVM& vm) {
+    for (int i = 0; i < 4; i++)
+        vm.popInt();
+}
+
+/// RMNR (variable) a b c: the same as RMND.
+void v_RMNR(caosVM& vm) {
+    v_RMND(vm);
+}
+void s_RMNR(caosVM& vm) {
+    s_RMND(vm);
+}
+
+/// RMNO (integer): always 0.
+void v_RMNO(caosVM& vm) {
+    vm.setResult(caosVar(0));
 }
