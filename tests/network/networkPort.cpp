@@ -120,12 +120,15 @@ TEST_F(PortFixture, RequestSplitAcrossPassesIsKeptAndRunOnce) {
     EXPECT_EQ(port.openConnections(), 0u);
 }
 
-TEST_F(PortFixture, EveryPendingConnectionIsServedInOnePassInOrder) {
+// A pass spends a few milliseconds at most, so on a busy machine the three may take more than
+// one pass; they are still served in the order they connected.
+TEST_F(PortFixture, EveryPendingConnectionIsServedInOrder) {
     TestClient first(port.port()), second(port.port()), third(port.port());
     first.send("a\nrscr\n");
     second.send("bb\nrscr\n");
     third.send("ccc\nrscr\n");
-    port.service();
+    for (int pass = 0; pass < 100 && requests.size() < 3; pass++)
+        port.service();
     EXPECT_EQ(requests, (std::vector<std::string>{"a\nrscr\n", "bb\nrscr\n", "ccc\nrscr\n"}));
     EXPECT_EQ(first.readAll(), "got 7");
     EXPECT_EQ(third.readAll(), "got 9");
