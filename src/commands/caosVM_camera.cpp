@@ -14,22 +14,12 @@
 #include "world/World.h"
 
 namespace {
-/// The width and height of the agent's part 0; 0 by 0 without one.
-void partZeroSize(Agent& agent, int32_t& width, int32_t& height) {
-    width = height = 0;
-    if (CompoundPart* first = agent.part(0)) {
-        width = first->getWidth();
-        height = first->getHeight();
-    }
-}
-
 /// The corner that centres a camera of view w by h on the agent, computed in floats and
 /// truncated once at the end.
 void cornerCentredOn(Agent& agent, int32_t w, int32_t h, int32_t& x, int32_t& y) {
-    int32_t aw, ah;
-    partZeroSize(agent, aw, ah);
-    x = static_cast<int32_t>(agent.x - static_cast<float>(w) * 0.5f + static_cast<float>(aw) * 0.5f);
-    y = static_cast<int32_t>(agent.y - static_cast<float>(h) * 0.5f + static_cast<float>(ah) * 0.5f);
+    const Point size = agent.partSize();
+    x = static_cast<int32_t>(agent.x - static_cast<float>(w) * 0.5f + size.x * 0.5f);
+    y = static_cast<int32_t>(agent.y - static_cast<float>(h) * 0.5f + size.y * 0.5f);
 }
 
 void cameraResult(caosVM& vm, int32_t value) {
@@ -42,10 +32,9 @@ bool agentOnScreen(Agent& agent) {
     MetaRoom* m = world.map.metaRoomAt(Map::truncateCoordinate(agent.x), Map::truncateCoordinate(agent.y));
     if (!m || m != camera.getMetaRoom())
         return false;
-    int32_t width, height;
-    partZeroSize(agent, width, height);
+    const Point size = agent.partSize();
     const float ax = agent.x, ay = agent.y;
-    const float aw = static_cast<float>(width), ah = static_cast<float>(height);
+    const float aw = size.x, ah = size.y;
     const float cx = static_cast<float>(camera.x), cy = static_cast<float>(camera.y);
     const float cw = static_cast<float>(camera.getWidth()), ch = static_cast<float>(camera.getHeight());
     if (cy > ay + ah || ay > cy + ch || ax > cx + cw)

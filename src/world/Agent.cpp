@@ -72,13 +72,9 @@ void Agent::finishInit() {
     if (engine.version >= 3 && !engine.bmpsprites) {
         // Parked far outside every metaroom until a script moves it; written directly, so
         // that the agent does not count as placed.
-        float width = 0.0f, height = 0.0f;
-        if (CompoundPart* first = part(0)) {
-            width = static_cast<float>(first->getWidth());
-            height = static_cast<float>(first->getHeight());
-        }
-        x = width * 0.5f - 9876.0f;
-        y = height * 0.5f - 9876.0f;
+        const Point size = partSize();
+        x = size.x * 0.5f - 9876.0f;
+        y = size.y * 0.5f - 9876.0f;
     }
 
     std::shared_ptr<Agent> self = weak_from_this().lock();

@@ -16,15 +16,6 @@
 #include <fstream>
 
 namespace {
-/// An agent is as large as its first part; one without parts has no size.
-void agentSize(Agent& agent, int32_t& width, int32_t& height) {
-    width = height = 0;
-    if (CompoundPart* first = agent.part(0)) {
-        width = first->getWidth();
-        height = first->getHeight();
-    }
-}
-
 /// The centre of the main camera's view, the halves taken as unsigned integers.
 void mainCameraCentre(float& x, float& y) {
     const MainCamera& camera = *engine.camera;
@@ -40,8 +31,8 @@ std::shared_ptr<AudioSource> Agent::playAudio(const std::string& name, bool cont
 }
 
 void Agent::updateAudio(const std::shared_ptr<AudioSource>& source) {
-    int32_t width, height;
-    agentSize(*this, width, height);
+    const Point size = partSize();
+    const auto width = static_cast<int32_t>(size.x), height = static_cast<int32_t>(size.y);
     MetaRoom* m = world.map.metaRoomAt(Map::truncateCoordinate(x), Map::truncateCoordinate(y));
     if (!m) {
         source->setPos(x + static_cast<float>(width / 2), y + static_cast<float>(height / 2),

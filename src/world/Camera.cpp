@@ -92,11 +92,8 @@ void Camera::updateTracking() {
     std::shared_ptr<Agent> agent = trackedAgent.lock();
     if (!agent)
         return;
-    int32_t partWidth = 0, partHeight = 0;
-    if (CompoundPart* first = agent->part(0)) {
-        partWidth = first->getWidth();
-        partHeight = first->getHeight();
-    }
+    const Point size = agent->partSize();
+    const auto partWidth = static_cast<int32_t>(size.x), partHeight = static_cast<int32_t>(size.y);
     moveToGlobal(static_cast<int32_t>(agent->x) + partWidth / 2 - getWidth() / 2,
                  static_cast<int32_t>(agent->y) + partHeight / 2 - getHeight() / 2);
 }
