@@ -405,3 +405,33 @@ TEST_F(VehicleCommands, ChecksNameTheOperandOrTheVehicleTest) {
     EXPECT_NE(runOnWorld("cabp 1", nullptr, notVehicle.get()).find("v thrown from caosVM_vehicles.cpp:"),
               std::string::npos);
 }
+
+TEST_F(VehicleCommands, HeldCarrAndDropMeetRealCarrying) {
+    game("c3");
+    auto carrier = thing(2, 1, 0, 0), parcel = thing(2, 2, 0, 0);
+    carrier->addCarried(AgentRef(parcel.get()));
+    auto v = vehicle(100, 100);
+    auto rider = thing(2, 3, 110, 110);
+    v->addCarried(AgentRef(rider.get()));
+    queued();
+    // OWNR is the parcel, TARG its carrier.
+    EXPECT_EQ(
+        runOnWorld("doif held eq ownr outs \"held\" endi targ ownr doif carr ne null outs \" carried\" endi "
+                   "targ carr drop doif carr eq null outs \" dropped\" endi",
+                   parcel.get(), carrier.get()),
+        "held carried dropped");
+    EXPECT_FALSE(carrier->carrying);
+    EXPECT_EQ(queued(), (Events{{125, carrier.get(), parcel.get()}}));
+    // A vehicle holds its first passenger, and carries its riders.
+    world.variables["v"] = caosVar(AgentRef(v.get()));
+    EXPECT_EQ(
+        runOnWorld(
+            "doif held eq ownr outs \"first\" endi targ ownr doif carr eq game \"v\" outs \" rides\" endi",
+            rider.get(), v.get()),
+        "first rides");
+    // The C1/C2 CARR asks about OWNR.
+    game("c2");
+    auto oldCarrier = thing(2, 1, 0, 0), oldParcel = thing(2, 2, 0, 0);
+    oldCarrier->addCarried(AgentRef(oldParcel.get()));
+    EXPECT_EQ(runOnWorld("doif carr eq targ outs \"yes\" endi", oldParcel.get(), oldCarrier.get()), "yes");
+}
