@@ -59,11 +59,11 @@ void Agent::carry(AgentRef agent) {
     adjustCarried(0.0f, 0.0f);
 }
 
-void Agent::drop(AgentRef) {
-    std::shared_ptr<Agent> carried = carrying.lock();
-    if (!carried)
+void Agent::drop(AgentRef agent) {
+    if (!carrying)
         return;
-    carried->beDropped();
+    if (std::shared_ptr<Agent> a = agent.lock())
+        a->beDropped();
     carrying.clear();
 }
 
