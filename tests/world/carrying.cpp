@@ -327,3 +327,31 @@ TEST_F(Carrying, CallButtonsCallTheLiftWhenTheirFloorIsNearer) {
     lift->y = 40;
     EXPECT_TRUE(here->fireScript(1, nullptr, caosVar(0), caosVar(0)));
 }
+
+TEST_F(Carrying, ADroppedAgentThatDoesNotFitMovesToTheNearestPlaceExceptInC1) {
+    for (const char* g : {"c1", "c3"}) {
+        SCOPED_TRACE(g);
+        game(g);
+        world.map.addMetaRoom(std::make_unique<MetaRoom>(0, 0, 1000, 1000, "", nullptr, false));
+        world.map.metarooms.front()->addRoom(std::make_shared<Room>(0, 500, 0, 0, 300, 300));
+        auto carrier = pod(1, 100, 295);
+        auto dropped = pod(2, 0, 0);
+        dropped->attr = Agent::attrSufferCollisions;
+        carrier->addCarried(AgentRef(dropped.get()));
+        dropped->carried_points[0] = {0, 0};
+        carrier->moveTo(100, 295); // the parcel's bottom lies 5 pixels below the floor
+        ASSERT_EQ(std::make_tuple(dropped->x, dropped->y), std::make_tuple(100.0f, 295.0f));
+        carrier->dropCarried(AgentRef(dropped.get()));
+        EXPECT_EQ(dropped->x, 100.0f);
+        if (engine.version == 1) {
+            EXPECT_EQ(dropped->y, 295.0f);
+        } else {
+            // Straight up, just far enough to stand on the floor.
+            EXPECT_LE(dropped->y, 290.0f);
+            EXPECT_GE(dropped->y, 288.0f);
+        }
+        world.shutdown();
+        world.map.reset();
+        world.map.nextRoomId = world.map.nextMetaRoomId = 0;
+    }
+}
