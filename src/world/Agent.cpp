@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "fileformats/Catalogue.h"
 #include "world/CompoundPart.h"
+#include "world/Vehicle.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -137,7 +138,12 @@ void Agent::tick() {
 void Agent::kill() {
     if (attr & attrFloatable)
         floatRelease();
-    // TODO(carrying): drop what the agent carries, leave its carrier and its vehicle.
+    if (carrying)
+        dropCarried(carrying);
+    if (std::shared_ptr<Agent> carrier = carriedby.lock())
+        carrier->drop(AgentRef(this));
+    if (std::shared_ptr<Agent> vehicle = invehicle.lock())
+        vehicle->drop(AgentRef(this));
 
     dying = true;
     if (vm) {
@@ -170,7 +176,8 @@ void Agent::setZOrder(int32_t plane) {
 }
 
 int32_t Agent::getZOrder() const {
-    // TODO(vehicles): a passenger is drawn at its vehicle's plane plus the cabin plane.
+    if (const auto* vehicle = dynamic_cast<const Vehicle*>(invehicle.alive()))
+        return vehicle->getZOrder() + vehicle->cabinplane;
     if (const Agent* carrier = carriedby.alive()) {
         // Carried agents are drawn 100 planes behind their carrier, except in C1.
         return engine.version == 1 ? carrier->getZOrder() : carrier->getZOrder() - 100;

@@ -171,6 +171,16 @@ public:
     virtual bool fireScript(uint16_t event, Agent* from, caosVar p1, caosVar p2);
     /// One step of movement.
     virtual void physicsTick();
+    /// Starts carrying the agent, first dropping what it carried before.
+    virtual void carry(AgentRef agent);
+    /// Lets go of what the agent carries (nothing when it carries nothing).
+    virtual void drop(AgentRef agent);
+    /// Where this agent holds what it carries, relative to its position, in its current pose.
+    virtual Point carryPoint();
+    /// By which point this agent is held, relative to its position, in its current pose.
+    virtual Point carriedPoint();
+    /// Puts the carried agent at its carry point after this agent moved by (dx, dy).
+    virtual void adjustCarried(float dx, float dy);
     /// Enters the world: takes a shared owner, goes to the front of the agent list and
     /// queues its constructor script.
     virtual void finishInit();
@@ -200,6 +210,16 @@ public:
     bool sufferCollisions() const { return attr & attrSufferCollisions; }
     bool sufferPhysics() const { return attr & attrSufferPhysics; }
     bool rotatable() const { return attr & attrRotatable; }
+
+    // Carrying (AgentCarrying.cpp).
+
+    /// Picks the agent up, taking it out of its vehicle first.
+    void addCarried(AgentRef agent);
+    /// Puts the agent down and gives it back its own plane.
+    void dropCarried(AgentRef agent);
+    /// What a dropped agent does: it starts falling, boards a vehicle whose cabin holds it,
+    /// or (C2 and c2e) moves to the nearest place where it fits.
+    void beDropped();
 
     // Ports (AgentPort.cpp).
 
@@ -308,6 +328,9 @@ public:
     void tickSpeech();
 
 protected:
+    /// The script part of `fireScript`: starts the event's script and runs its first slice.
+    bool startScript(uint16_t event, Agent* from, caosVar p1, caosVar p2);
+
     /// Counts one level of `tickDepth` for as long as it lives.
     class TickDepthGuard {
     public:

@@ -11,8 +11,9 @@
 #include <vector>
 
 namespace {
-/// The agents whose floated agents are being moved, outermost first. Scripts can make two
-/// agents float relative to each other; each agent of such a loop moves once.
+/// The agents whose floated, carried or riding agents are being moved, outermost first.
+/// Scripts can make two agents float relative to each other; each agent of such a loop
+/// moves once.
 std::vector<const Agent*> movingFloated;
 } // namespace
 
@@ -38,14 +39,15 @@ void Agent::moveTo(float newX, float newY, bool force) {
     }
 
     // Floated agents follow the requested change, not the wrapped one. Copied, because a
-    // move may run code that changes the list.
+    // move may run code that changes the list. The carried agent and a vehicle's passengers
+    // follow too, still under the guard, so a loop of links moves each agent once.
     movingFloated.push_back(this);
     std::vector<AgentRef> followers = floated;
     for (const AgentRef& ref : followers)
         if (std::shared_ptr<Agent> follower = ref.lock())
             follower->moveTo(follower->x + dx, follower->y + dy, false);
+    adjustCarried(dx, dy);
     movingFloated.pop_back();
-    // TODO(carrying): move what the agent carries (Agent::adjustCarried).
 }
 
 void Agent::floatTo(float offsetX, float offsetY) {

@@ -6,6 +6,9 @@
 #include "caos/caosVM.h"
 #include "creatures/CreatureAgent.h"
 #include "engine/Engine.h"
+#include "world/Map.h"
+#include "world/MetaRoom.h"
+#include "world/Room.h"
 #include "world/World.h"
 
 #include <iostream>
@@ -17,6 +20,19 @@ bool alwaysQueued(uint16_t event) {
     return event <= 5 || (event >= 12 && event <= 14) || event == 92;
 }
 
+/// Puts the agent on the floor of the room whose floor lies nearest to it, when it is above
+/// a metaroom.
+void landOnNearestFloor(Agent& agent) {
+    MetaRoom* metaroom =
+        world.map.metaRoomAt(Map::truncateCoordinate(agent.x), Map::truncateCoordinate(agent.y));
+    if (!metaroom)
+        return;
+    std::shared_ptr<Room> room = metaroom->roomWithNearestFloor(agent.x, agent.y);
+    if (!room)
+        return;
+    const float floorY = room->floor().pointAtX(agent.x).y;
+    agent.moveTo(agent.x, floorY - agent.partSize().y);
+}
 } // namespace
 
 std::shared_ptr<script> Agent::findScript(uint16_t event) const {
@@ -68,12 +84,12 @@ bool Agent::fireScript(uint16_t event, Agent* from, caosVar p1, caosVar p2) {
         // TODO(pointer): the hand needs ATTR 2 (mouseable) instead of ATTR 1.
         if (!creature && !(attr & attrCarryable))
             return false;
-        // TODO(carrying): the sender picks this agent up.
+        from->addCarried(AgentRef(this));
         break;
     case 5:
         if (!from)
             return false;
-        // TODO(carrying): the sender drops this agent.
+        from->dropCarried(AgentRef(this));
         break;
     case 12:
         if (creature && !(bhvr & bhvrEat))
@@ -87,7 +103,19 @@ bool Agent::fireScript(uint16_t event, Agent* from, caosVar p1, caosVar p2) {
     default: break;
     }
 
-    // TODO(map): in C1 a dropped agent (event 5) outside a vehicle lands on the nearest floor.
+    // In C1 a dropped agent outside a vehicle lands on the nearest floor once its drop
+    // script has had its first slice, or at once when it has none. The script may kill it.
+    std::shared_ptr<Agent> landing;
+    if (engine.version == 1 && event == 5)
+        landing = weak_from_this().lock();
+
+    const bool started = startScript(event, from, std::move(p1), std::move(p2));
+    if (landing && !landing->isDying() && !invehicle)
+        landOnNearestFloor(*this);
+    return started;
+}
+
+bool Agent::startScript(uint16_t event, Agent* from, caosVar p1, caosVar p2) {
     std::shared_ptr<script> s = findScript(event);
     if (!s)
         return false;

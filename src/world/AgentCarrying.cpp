@@ -1,0 +1,141 @@
+// Agent carrying: picking agents up and putting them down, the points by which they are
+// held, and what a dropped agent does (falling, boarding a vehicle, finding a place to stand).
+#include "world/Agent.h"
+
+#include "engine/Engine.h"
+#include "world/CompoundPart.h"
+#include "world/Vehicle.h"
+#include "world/World.h"
+
+#include <memory>
+
+namespace {
+/// The pose that carry and carried points are stored under: base + pose of a sprite part 0,
+/// else 0.
+unsigned int poseKey(Agent& agent) {
+    if (const auto* sprite = dynamic_cast<const SpritePart*>(agent.part(0)))
+        return sprite->getBase() + sprite->getPose();
+    return 0;
+}
+
+Point pointFor(const std::map<unsigned int, std::pair<int32_t, int32_t>>& points, unsigned int pose) {
+    auto found = points.find(pose);
+    if (found == points.end())
+        return Point(0.0f, 0.0f);
+    return Point(static_cast<float>(found->second.first), static_cast<float>(found->second.second));
+}
+} // namespace
+
+void Agent::addCarried(AgentRef agent) {
+    std::shared_ptr<Agent> a = agent.lock();
+    if (!a)
+        return;
+    if (std::shared_ptr<Agent> vehicle = a->invehicle.lock())
+        vehicle->dropCarried(agent);
+    carry(agent);
+    a->setZOrder(a->zorder);
+    if (engine.version >= 3)
+        queueScript(124, agent);
+}
+
+void Agent::dropCarried(AgentRef agent) {
+    std::shared_ptr<Agent> a = agent.lock();
+    drop(agent);
+    if (!a)
+        return;
+    a->setZOrder(a->zorder);
+    if (engine.version >= 3)
+        queueScript(125, agent);
+}
+
+void Agent::carry(AgentRef agent) {
+    std::shared_ptr<Agent> a = agent.lock();
+    if (!a)
+        return;
+    if (carrying)
+        dropCarried(carrying);
+    carrying = agent;
+    a->carriedby = AgentRef(this);
+    adjustCarried(0.0f, 0.0f);
+}
+
+void Agent::drop(AgentRef agent) {
+    if (!carrying)
+        return;
+    if (std::shared_ptr<Agent> a = agent.lock())
+        a->beDropped();
+    carrying.clear();
+}
+
+Point Agent::carryPoint() {
+    return pointFor(carry_points, poseKey(*this));
+}
+
+Point Agent::carriedPoint() {
+    const unsigned int pose = poseKey(*this);
+    if (carried_points.find(pose) != carried_points.end())
+        return pointFor(carried_points, pose);
+    // The c2e games hold an agent without a carried point by the middle of its top edge.
+    if (engine.version >= 3)
+        if (auto* sprite = dynamic_cast<SpritePart*>(part(0)))
+            return Point(static_cast<float>(sprite->getWidth() / 2), 0.0f);
+    return Point(0.0f, 0.0f);
+}
+
+void Agent::adjustCarried(float, float) {
+    std::shared_ptr<Agent> carried = carrying.lock();
+    if (!carried)
+        return;
+    // The old games hold things a little below the hand's middle.
+    int32_t below = 0;
+    if (engine.version < 3 && world.hand == this) {
+        CompoundPart* handPart = part(0);
+        const int32_t height = handPart ? handPart->getHeight() : 0;
+        below = height / 2 - (engine.version == 1 ? 3 : 2);
+    }
+    const Point held = carryPoint(), by = carried->carriedPoint();
+    // Placed even when both offsets are 0, so that the carried agent always follows.
+    carried->moveTo(x + held.x - by.x, y + static_cast<float>(below) + held.y - by.y, true);
+}
+
+void Agent::beDropped() {
+    std::shared_ptr<Agent> carrier = carriedby.lock();
+    const bool wasRiding = static_cast<bool>(invehicle);
+    carriedby.clear();
+    invehicle.clear();
+    setZOrder(zorder);
+    falling = true;
+
+    // Dropped inside the cabin its carrier rides in: it rides there too.
+    if (carrier)
+        if (std::shared_ptr<Agent> vehicle = carrier->invehicle.lock()) {
+            vehicle->addCarried(AgentRef(this));
+            if (invehicle)
+                return;
+        }
+
+    if (!wasRiding) {
+        const Point size = partSize();
+        const float centreX =
+            static_cast<float>(static_cast<int32_t>(x + static_cast<float>(int32_t(size.x) / 2)));
+        const float centreY =
+            static_cast<float>(static_cast<int32_t>(y + static_cast<float>(int32_t(size.y) / 2)));
+        for (const std::shared_ptr<Agent>& entry : world.agents) {
+            auto* vehicle = dynamic_cast<Vehicle*>(entry.get());
+            if (!vehicle || vehicle->isDying())
+                continue;
+            if (centreX >= static_cast<float>(vehicle->cabinleft) + vehicle->x &&
+                centreX <= static_cast<float>(vehicle->cabinright) + vehicle->x &&
+                centreY >= static_cast<float>(vehicle->cabintop) + vehicle->y &&
+                centreY <= static_cast<float>(vehicle->cabinbottom) + vehicle->y) {
+                vehicle->addCarried(AgentRef(this));
+                if (invehicle)
+                    return;
+            }
+        }
+    }
+
+    // C1 agents land on a floor through their drop event instead.
+    if (engine.version >= 2)
+        tryMoveToPlaceAround(x, y);
+}
