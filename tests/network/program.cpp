@@ -141,7 +141,9 @@ TEST_F(SDLProgramTest, SecondEngineTakesTheNextPort) {
     ASSERT_NE(firstPort, -1) << first.text();
     TempDir otherWork("work2");
     RunningEngine second({"-k", "sdl", "-o", "null", "-d", BRAMVEL_SAMPLE_WORLD}, otherWork.path);
-    EXPECT_EQ(second.port(), firstPort + 1) << second.text();
+    // The next free one: other programs on the machine may hold the port right after the first.
+    EXPECT_GT(second.port(), firstPort) << second.text();
+    EXPECT_LE(second.port(), 20050) << second.text();
 }
 
 TEST_F(SDLProgramTest, InterruptOrTerminateClosesThePortAndExitsWith0) {
