@@ -677,7 +677,7 @@ void oldBrain::processInstinct(const creatureInstinctGene& gene) {
         return;
     }
     if (lobes.size() < 9) {
-        std::cout << "instinct failed: no conceptNeuron lobe" << std::endl;
+        std::cout << "instinct failed: no concept lobe" << std::endl;
         return;
     }
     oldLobe& decisionLobe = *lobes[6];
@@ -699,7 +699,7 @@ void oldBrain::processInstinct(const creatureInstinctGene& gene) {
             }
         }
     if (!conceptNeuron) {
-        std::cout << "instinct failed: no candidate conceptNeuron neuron with " << offsets.size()
+        std::cout << "instinct failed: no candidate concept neuron with " << offsets.size()
                   << " type 0 dendrites" << std::endl;
         return;
     }
