@@ -567,12 +567,14 @@ void oldBrain::expressGenes() {
             lobes.push_back(std::make_unique<oldLobe>(this, static_cast<oldBrainLobeGene*>(g.get())));
     uint32_t perceptionSize = 0;
     for (size_t i = 1; i < lobes.size(); i++) {
-        if (!lobes[i]->initialised)
+        // A lobe of an earlier stage that was never connected keeps the neurons it has, so the
+        // loci bound to them stay valid.
+        if (!lobes[i]->initialised && lobes[i]->neurons.empty())
             lobes[i]->ensureSize(minimumLobeSize(version(), i));
         if (lobes[i]->gene->perceptible != 0)
             perceptionSize += lobes[i]->width * lobes[i]->height;
     }
-    if (!lobes.empty() && !lobes[0]->initialised)
+    if (!lobes.empty() && !lobes[0]->initialised && lobes[0]->neurons.empty())
         lobes[0]->ensureSize(perceptionSize);
     for (const std::unique_ptr<oldLobe>& lobe : lobes)
         if (!lobe->initialised && lobe->neurons.empty())

@@ -786,3 +786,32 @@ TEST_F(OldBrainTest, brokenRecordsGiveDefinedResults) {
     }
 }
 } // namespace
+
+namespace {
+TEST_F(OldBrainTest, laterLobesKeepTheirNeuronsAtLaterStages) {
+    GenomeBuilder b(2);
+    // No lobe at birth, so the perception lobe of stage 1 is never connected.
+    brainLobe(b, 1, 1).switchOnStage = 1;
+    brainLobe(b, 1, 1, 1).switchOnStage = 1;
+    brainLobe(b, 1, 1, 1).switchOnStage = 2;
+    std::shared_ptr<TestCreatureAgent> agent;
+    c2Creature& model = make<c2Creature>(b.genome, agent);
+    oldBrain& brain = *model.getBrain();
+    ASSERT_EQ(brain.lobeCount(), 0u);
+    model.advanceLifeStage();
+    ASSERT_EQ(brain.lobeCount(), 2u);
+    oldLobe& perception = *brain.getLobe(0);
+    EXPECT_EQ(perception.neurons.size(), 17u);
+    uint8_t* bound = model.getLocusPointer(true, 0, 0, 19 + 16);
+    ASSERT_EQ(bound, &perception.neurons[16].state);
+    // Lobe 2's 40 neurons would widen perception; its neurons and their loci stay as they are.
+    model.advanceLifeStage();
+    ASSERT_EQ(brain.lobeCount(), 3u);
+    EXPECT_EQ(perception.neurons.size(), 17u);
+    EXPECT_EQ(perception.width * perception.height, 17u);
+    EXPECT_EQ(model.getLocusPointer(true, 0, 0, 19 + 16), bound);
+    // Lobes that came after the first connection are not ticked.
+    EXPECT_EQ(brain.getProcessingOrder(), std::vector<size_t>{});
+    brain.tick();
+}
+} // namespace
