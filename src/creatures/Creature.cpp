@@ -3,6 +3,7 @@
 
 #include "creatures/CreatureAgent.h"
 #include "creatures/genomeFile.h"
+#include "creatures/oldBrain.h"
 #include "fileformats/Catalogue.h"
 #include "fileformats/creaturesException.h"
 #include "world/Agent.h"
@@ -155,7 +156,15 @@ unsigned int strongestOf(const T (&loci)[N]) {
 
 oldCreature::oldCreature(std::shared_ptr<genomeFile> genome, bool female, uint8_t variant,
                          CreatureAgent* agent)
-    : Creature(std::move(genome), female, variant, agent) {}
+    : Creature(std::move(genome), female, variant, agent), brain(std::make_unique<oldBrain>(this)) {}
+
+oldCreature::~oldCreature() = default;
+
+void oldCreature::expressGenes() {
+    // The lobes come first so that receptors and emitters of the same stage find them.
+    brain->expressGenes();
+    Creature::expressGenes();
+}
 
 AgentRef oldCreature::chooseCandidate(unsigned int, const std::vector<AgentRef>& candidates) {
     return randomCandidate(candidates);
@@ -195,6 +204,7 @@ void oldCreature::tickBiochemistry() {
 c1Creature::c1Creature(std::shared_ptr<genomeFile> genome, bool female, uint8_t variant, CreatureAgent* agent)
     : oldCreature(std::move(genome), female, variant, agent) {
     expressGenes();
+    brain->init();
 }
 
 void c1Creature::addGene(gene* g) {
@@ -240,6 +250,7 @@ void c1Creature::tickBiochemistry() {
 c2Creature::c2Creature(std::shared_ptr<genomeFile> genome, bool female, uint8_t variant, CreatureAgent* agent)
     : oldCreature(std::move(genome), female, variant, agent) {
     expressGenes();
+    brain->init();
 }
 
 void c2Creature::expressGenes() {

@@ -18,6 +18,7 @@ class bioHalfLivesGene;
 class creatureInstinctGene;
 class gene;
 class genomeFile;
+class oldBrain;
 
 /// What a creature is, apart from its body: its genome, sex and variant, how far its life has
 /// gone, and the schedule its brain and biochemistry run on. Owned by its creature agent.
@@ -111,7 +112,11 @@ protected:
 class oldCreature : public Creature {
 public:
     oldCreature(std::shared_ptr<genomeFile> genome, bool female, uint8_t variant, CreatureAgent* agent);
+    ~oldCreature() override;
 
+    /// The brain's lobes first, then the other genes.
+    void expressGenes() override;
+    oldBrain* getBrain() const { return brain.get(); }
     /// One of the candidates, uniformly; empty when there are none.
     AgentRef chooseCandidate(unsigned int category, const std::vector<AgentRef>& candidates) override;
     void addGene(gene* g) override;
@@ -145,6 +150,7 @@ protected:
     /// Prints the failure line for an address nothing answers.
     static void locusFailure(const char* model, bool receptor, int organ, int tissue, int locus);
 
+    std::unique_ptr<oldBrain> brain;
     std::array<uint8_t, 256> chemicals{};
     uint32_t biochemTicks = 0;
     bioHalfLivesGene* halfLives = nullptr;

@@ -2,6 +2,9 @@
 // locus command names, for each generation.
 #include "creatures/Creature.h"
 
+#include "creatures/genomeFile.h"
+#include "creatures/oldBrain.h"
+
 #include <iostream>
 
 void oldCreature::locusFailure(const char* model, bool receptor, int organ, int tissue, int locus) {
@@ -9,8 +12,40 @@ void oldCreature::locusFailure(const char* model, bool receptor, int organ, int 
               << locus << ") of " << (receptor ? "receptor" : "emitter") << std::endl;
 }
 
-uint8_t* oldCreature::brainLocus(bool, int, int) {
-    return nullptr;
+uint8_t* oldCreature::brainLocus(bool receptor, int lobeNumber, int locus) {
+    oldLobe* lobe = lobeNumber >= 0 ? brain->getLobe(static_cast<size_t>(lobeNumber)) : nullptr;
+    if (!lobe || locus < 0)
+        return nullptr;
+    // A neuron's byte, or null when the lobe has no such neuron.
+    auto neuron = [&](int index, uint8_t oldNeuron::*field) -> uint8_t* {
+        return index < static_cast<int>(lobe->neurons.size())
+                   ? &(lobe->neurons[static_cast<size_t>(index)].*field)
+                   : nullptr;
+    };
+    if (!receptor) {
+        switch (locus) {
+        case 0: return &lobe->firingProportion;
+        case 1: return &lobe->looseCounts[0];
+        case 2: return &lobe->looseCounts[1];
+        default: return neuron(locus - 3, &oldNeuron::output);
+        }
+    }
+    const bool c1 = genome->getVersion() == 1;
+    const int chemicalInputs = c1 ? 4 : 6;
+    if (locus == 0)
+        return &lobe->threshold;
+    if (locus == 1)
+        return &lobe->leakage;
+    if (locus == 2)
+        return &lobe->inputGain;
+    if (locus < 13)
+        return nullptr;
+    if (locus < 13 + chemicalInputs)
+        return &lobe->chemicalInputs[static_cast<size_t>(locus - 13)];
+    if (c1)
+        return neuron(locus - 17, &oldNeuron::state);
+    // C2 receptors from 59 on reach the neurons from 16 again.
+    return neuron(locus < 59 ? locus - 19 : locus - 43, &oldNeuron::state);
 }
 
 uint8_t* oldCreature::sharedLocus(bool receptor, int organ, int tissue, int locus) {
