@@ -14,6 +14,7 @@
 
 class Agent;
 class CreatureAgent;
+class c2eBrain;
 class bioHalfLivesGene;
 class creatureInstinctGene;
 class gene;
@@ -196,6 +197,7 @@ class c2eCreature : public Creature {
 public:
     /// Throws creaturesException when the catalogue lacks the action script mapping.
     c2eCreature(std::shared_ptr<genomeFile> genome, bool female, uint8_t variant, CreatureAgent* agent);
+    ~c2eCreature() override;
 
     /// One of the candidates, uniformly; empty when there are none.
     AgentRef chooseCandidate(unsigned int category, const std::vector<AgentRef>& candidates) override;
@@ -214,6 +216,7 @@ public:
     void adjustDrive(unsigned int drive, float delta);
     uint32_t& involuntaryLatency(unsigned int i) { return latencies[i]; }
     const std::vector<int>& getActionScriptToNeuron() const { return actionScriptToNeuron; }
+    c2eBrain* getBrain() const { return brain.get(); }
 
     /// The float a receptor writes or an emitter reads, or null; unknown addresses print a line.
     float* getLocusPointer(bool receptor, int organ, int tissue, int locus);
@@ -234,6 +237,7 @@ protected:
     /// A brain address (organ 0); null until the c2e brain exists.
     virtual float* brainLocus(int tissue);
 
+    std::unique_ptr<c2eBrain> brain;
     std::vector<int> actionScriptToNeuron;
     std::array<float, 256> chemicals{};
     std::array<uint32_t, 8> latencies{};
