@@ -133,6 +133,8 @@ void c2eTract::setupDendrites() {
             fail(sourceCount ? " (no unconstrained connections)" : " (both connections unconstrained)");
         }
         joinedCounts.assign(dests, 0);
+        destOrder.reserve(dests);
+        destRank.assign(dests, 0);
         return;
     }
     if (!sourceCount || !destCount) {
@@ -183,9 +185,11 @@ void c2eTract::migrateDendrites() {
     const c2eCreature* creature = brain->getCreature();
     float* s = c2eBrain::scratch;
     // Migration writes no neuron variables, so the best source and the destinations' values
-    // hold for the whole pass; only the set joined from the best source changes.
+    // hold for the whole pass; only the set joined from the best source changes. The
+    // destinations are ranked once, and a cursor walks the ranking past joined ones.
     c2eNeuron* bestSource = nullptr;
     bool searched = false;
+    size_t cursor = 0;
     const unsigned int sourceVar = std::min<unsigned int>(gene->sourceVariable, 7);
     const unsigned int destVar = std::min<unsigned int>(gene->destinationVariable, 7);
     for (c2eDendrite& d : dendrites) {
@@ -204,30 +208,37 @@ void c2eTract::migrateDendrites() {
                     best = n->variables[sourceVar];
                     bestSource = n;
                 }
-            if (bestSource) {
-                std::fill(joinedCounts.begin(), joinedCounts.end(), 0u);
-                for (const c2eDendrite& other : dendrites)
-                    if (other.source == bestSource)
-                        joinedCounts[static_cast<size_t>(other.dest - destNeurons.front())]++;
-            }
+            if (!bestSource)
+                return;
+            std::fill(joinedCounts.begin(), joinedCounts.end(), 0u);
+            for (const c2eDendrite& other : dendrites)
+                if (other.source == bestSource)
+                    joinedCounts[static_cast<size_t>(other.dest - destNeurons.front())]++;
+            destOrder.clear();
+            for (uint32_t i = 0; i < destNeurons.size(); i++)
+                if (destNeurons[i]->variables[destVar] > 0.0f)
+                    destOrder.push_back(i);
+            // Greatest value first; the earlier neuron wins ties.
+            std::sort(destOrder.begin(), destOrder.end(), [&](uint32_t x, uint32_t y) {
+                const float vx = destNeurons[x]->variables[destVar], vy = destNeurons[y]->variables[destVar];
+                return vx > vy || (vx == vy && x < y);
+            });
+            for (uint32_t r = 0; r < destOrder.size(); r++)
+                destRank[destOrder[r]] = r;
         }
-        if (!bestSource)
-            return;
-        c2eNeuron* bestDest = nullptr;
-        size_t bestIndex = 0;
-        float best = 0.0f;
-        for (size_t i = 0; i < destNeurons.size(); i++)
-            if (!joinedCounts[i] && destNeurons[i]->variables[destVar] > best) {
-                best = destNeurons[i]->variables[destVar];
-                bestDest = destNeurons[i];
-                bestIndex = i;
-            }
-        if (!bestDest)
+        while (cursor < destOrder.size() && joinedCounts[destOrder[cursor]])
+            cursor++;
+        if (cursor == destOrder.size())
             continue;
-        if (d.source == bestSource)
-            joinedCounts[static_cast<size_t>(d.dest - destNeurons.front())]--;
+        const uint32_t bestIndex = destOrder[cursor];
+        if (d.source == bestSource) {
+            const auto left = static_cast<size_t>(d.dest - destNeurons.front());
+            // A destination this dendrite leaves is free again and may rank before the cursor.
+            if (--joinedCounts[left] == 0 && destNeurons[left]->variables[destVar] > 0.0f)
+                cursor = std::min<size_t>(cursor, destRank[left]);
+        }
         d.source = bestSource;
-        d.dest = bestDest;
+        d.dest = destNeurons[bestIndex];
         joinedCounts[bestIndex]++;
         if (gene->initRuleAlways)
             std::fill(std::begin(d.variables), std::end(d.variables), 0.0f);

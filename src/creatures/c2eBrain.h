@@ -106,8 +106,10 @@ private:
     c2eBrainTractGene* gene;
     std::vector<c2eDendrite> dendrites;
     std::vector<c2eNeuron*> sourceNeurons, destNeurons;
-    /// Migration's scratch: how many dendrites join the best source to each destination.
-    std::vector<uint32_t> joinedCounts;
+    /// Migration's scratch, sized once: how many dendrites join the best source to each
+    /// destination, the destinations with a positive value from best to worst, and each
+    /// destination's place in that order.
+    std::vector<uint32_t> joinedCounts, destOrder, destRank;
 };
 
 /// Owns the components, ordered by update time, and finds lobes by id or tissue.
