@@ -2,6 +2,7 @@
 #include "creatures/Creature.h"
 
 #include "creatures/CreatureAgent.h"
+#include "creatures/c2eBrain.h"
 #include "creatures/genomeFile.h"
 #include "creatures/oldBrain.h"
 #include "fileformats/Catalogue.h"
@@ -303,14 +304,20 @@ c2eCreature::c2eCreature(std::shared_ptr<genomeFile> genome, bool female, uint8_
     for (const std::string& entry : catalogue.getTag(tag))
         actionScriptToNeuron.push_back(std::atoi(entry.c_str()));
     chosenAgents.resize(40);
+    brain = std::make_unique<c2eBrain>(this);
     expressGenes();
+    brain->init();
 }
+
+c2eCreature::~c2eCreature() = default;
 
 AgentRef c2eCreature::chooseCandidate(unsigned int, const std::vector<AgentRef>& candidates) {
     return randomCandidate(candidates);
 }
 
 void c2eCreature::expressGenes() {
+    // The lobes come first so that brain loci of the genes that follow find them.
+    brain->expressGenes();
     Creature::expressGenes();
     for (const std::shared_ptr<c2eOrgan>& organ : organs)
         organ->expressGenes();

@@ -14,6 +14,7 @@
 
 class Agent;
 class CreatureAgent;
+class c2eBrain;
 class bioHalfLivesGene;
 class creatureInstinctGene;
 class gene;
@@ -45,6 +46,9 @@ public:
     /// The index of the strongest gait locus, the lowest on ties; 0 without gait loci.
     virtual unsigned int strongestGait() const { return 0; }
 
+    /// Keeps each category's chosen agent while it stays live, of its category and seen, and
+    /// chooses among the seen agents for the others.
+    void chooseAttentionAgents();
     /// Whether the gene switches on now: not dormant, not of the other sex, at this stage.
     bool geneExpressesNow(const gene& g) const;
     void registerBirth();
@@ -84,7 +88,7 @@ public:
     const std::deque<creatureInstinctGene*>& getUnprocessedInstincts() const { return unprocessedInstincts; }
 
 protected:
-    /// The brain's step, on every fourth tick; the models without a working brain skip it.
+    /// The brain's step, on every fourth tick.
     virtual void tickBrain() {}
     /// Runs the ageing loci (several stages may pass in one tick) and then the death locus.
     template <class T>
@@ -132,6 +136,8 @@ public:
     void subChemical(unsigned int chemical, uint8_t amount);
     uint32_t getBiochemTicks() const { return biochemTicks; }
     uint32_t& involuntaryLatency(unsigned int i) { return latencies[i]; }
+    /// Stimuli have no effect on these models.
+    void applyStimulus(unsigned int, float) {}
 
     /// The byte a receptor writes or an emitter reads, or null; unknown addresses print a line.
     virtual uint8_t* getLocusPointer(bool receptor, int organ, int tissue, int locus) = 0;
@@ -143,6 +149,7 @@ public:
     uint8_t involuntaryLoci[8]{};
 
 protected:
+    void tickBrain() override;
     /// The addresses both generations share; null when the address is not among them.
     uint8_t* sharedLocus(bool receptor, int organ, int tissue, int locus);
     /// A brain address (organ 0); null until the old brain exists.
@@ -198,10 +205,29 @@ public:
     std::vector<std::shared_ptr<c2Organ>> organs;
 };
 
+/// One stimulus on its way into a c2e creature: lobe inputs and up to four drive changes.
+struct c2eStimulus {
+    int32_t nounNeuron = -1;
+    float nounAmount = 0.0f;
+    int32_t verbNeuron = -1;
+    float verbAmount = 0.0f;
+    /// -1 = no entry.
+    std::array<int32_t, 4> drives{-1, -1, -1, -1};
+    std::array<float, 4> amounts{};
+    /// A silent entry does not feed the "resp" lobe.
+    std::array<bool, 4> silent{};
+    void setupDrive(unsigned int entry, int32_t drive, float amount, bool isSilent) {
+        drives[entry] = drive;
+        amounts[entry] = amount;
+        silent[entry] = isSilent;
+    }
+};
+
 class c2eCreature : public Creature {
 public:
     /// Throws creaturesException when the catalogue lacks the action script mapping.
     c2eCreature(std::shared_ptr<genomeFile> genome, bool female, uint8_t variant, CreatureAgent* agent);
+    ~c2eCreature() override;
 
     /// One of the candidates, uniformly; empty when there are none.
     AgentRef chooseCandidate(unsigned int category, const std::vector<AgentRef>& candidates) override;
@@ -220,6 +246,14 @@ public:
     void adjustDrive(unsigned int drive, float delta);
     uint32_t& involuntaryLatency(unsigned int i) { return latencies[i]; }
     const std::vector<int>& getActionScriptToNeuron() const { return actionScriptToNeuron; }
+    c2eBrain* getBrain() const { return brain.get(); }
+    /// The last index that maps to the script, or -1.
+    int neuronForActionScript(unsigned int script) const;
+    /// The first stimulus gene of that number, with the strength (0 counts as 1, silently).
+    void applyStimulus(unsigned int stimulus, float strength);
+    void applyStimulusEffects(const c2eStimulus& stimulus);
+    /// Dreams the oldest queued instinct; false when it could not be used.
+    bool processInstinct();
 
     /// The float a receptor writes or an emitter reads, or null; unknown addresses print a line.
     float* getLocusPointer(bool receptor, int organ, int tissue, int locus);
@@ -239,7 +273,9 @@ public:
 protected:
     /// A brain address (organ 0); null until the c2e brain exists.
     virtual float* brainLocus(int tissue);
+    void tickBrain() override;
 
+    std::unique_ptr<c2eBrain> brain;
     std::vector<int> actionScriptToNeuron;
     std::array<float, 256> chemicals{};
     std::array<uint32_t, 8> latencies{};

@@ -1,6 +1,7 @@
 // Creature loci: the storage that an (organ, tissue, locus) address of a receptor, emitter or
 // locus command names, for each generation.
 #include "creatures/Creature.h"
+#include "creatures/c2eBrain.h"
 
 #include "creatures/genomeFile.h"
 #include "creatures/oldBrain.h"
@@ -107,8 +108,11 @@ uint8_t* c2Creature::getLocusPointer(bool receptor, int organ, int tissue, int l
     return nullptr;
 }
 
-float* c2eCreature::brainLocus(int) {
-    return nullptr;
+float* c2eCreature::brainLocus(int tissue) {
+    c2eLobe* lobe = brain ? brain->lobeByTissue(static_cast<unsigned int>(tissue)) : nullptr;
+    if (!lobe || lobe->getNoNeurons() == 0)
+        return nullptr;
+    return &lobe->getNeuron(0).variables[0];
 }
 
 float* c2eCreature::getLocusPointer(bool receptor, int organ, int tissue, int locus) {

@@ -4,6 +4,7 @@
 
 #include "caos/Scriptorium.h"
 #include "caos/caosVM.h"
+#include "creatures/Creature.h"
 #include "creatures/CreatureAgent.h"
 #include "engine/Engine.h"
 #include "world/Map.h"
@@ -135,7 +136,9 @@ bool Agent::startScript(uint16_t event, Agent* from, caosVar p1, caosVar p2) {
     lastScript = event;
     clearVmStack();
     vm->setParams(p1, p2);
-    // TODO(creatures): a creature's script starts with _IT_ = what its model attends to.
+    // A creature's script starts with _IT_ = what its model attends to.
+    if (auto* body = dynamic_cast<CreatureAgent*>(this); body && body->getCreature())
+        vm->_it_ = body->getCreature()->getFocus();
     vmTick();
     return true;
 }
