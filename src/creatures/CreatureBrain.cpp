@@ -4,6 +4,7 @@
 #include "creatures/CreatureAgent.h"
 #include "creatures/c2eBrain.h"
 #include "creatures/genomeFile.h"
+#include "creatures/oldBrain.h"
 #include "world/Agent.h"
 #include "world/CompoundPart.h"
 #include "world/Perception.h"
@@ -66,7 +67,7 @@ void oldCreature::tickBrain() {
     if (ticks % 4 != 0)
         return;
     chooseAttentionAgents();
-    // The old brain is ticked here once the C1/C2 brain exists.
+    brain->tick();
     const AgentRef oldFocus = focus;
     const int oldDecision = decision;
     if (attention >= 0 && static_cast<size_t>(attention) < chosenAgents.size())

@@ -732,9 +732,9 @@ TEST_P(OldBrainSoak, tenThousandStepsStayInBoundsAndRepeat) {
         }
         size_t fired = 0;
         testing::internal::CaptureStdout();
-        for (int step = 0; step < 10000; step++) {
+        // The creature steps its brain on every fourth tick.
+        for (int tick = 0; tick < 40000; tick++) {
             model.tick();
-            brain.tick();
             fired += brain.getLobe(1)->firing.size();
         }
         testing::internal::GetCapturedStdout();
