@@ -195,8 +195,9 @@ std::string tone(double frequency, double seconds, double loudness) {
     return out;
 }
 
-/// The sample world's music: a slow drone under bells that ring on an echo, more of them as
-/// the layer's own mood rises and falls.
+/// The sample world's music: after some six seconds of quiet (while each layer's Wait rises
+/// to 1, one step a buffer), a slow drone under bells that ring on an echo, more of them as the
+/// bell layer's own mood rises and falls.
 std::string musicFile() {
     const std::string script =
         "// The sample world's music.\n"
@@ -204,13 +205,15 @@ std::string musicFile() {
         "  Stage { Delay(0.3) Volume(0.2) Pan(0.6) } }\n"
         "Track(Sample) {\n"
         "  FadeIn(2) FadeOut(2) BeatLength(0.5)\n"
-        "  LoopLayer(Drone) { Wave(Drone) }\n"
+        "  AleotoricLayer(Drone) { Variable(Wait, 0) Update { Wait = Add(Wait, 0.03) }\n"
+        "    Voice { Wave(Drone) Condition(Wait, 1, 1000) Interval(4) } }\n"
         "  AleotoricLayer(Bells) {\n"
         "    Effect(Echo) Volume(0.8) Interval(0.5) BeatSynch(1)\n"
-        "    Variable(Step, 0)\n"
-        "    Update { Step = Add(Step, 1) Mood = Add(0.5, Multiply(0.5, SineWave(Step, 16))) }\n"
-        "    Voice { Wave(BellLow) Interval(Random(0, 1)) }\n"
-        "    Voice { Wave(BellHigh) Condition(Mood, 0.6, 1) Interval(0.5) }\n"
+        "    Variable(Wait, 0) Variable(Step, 0)\n"
+        "    Update { Wait = Add(Wait, 0.03) Step = Add(Step, 1)\n"
+        "      Mood = Add(0.5, Multiply(0.5, SineWave(Step, 16))) }\n"
+        "    Voice { Wave(BellLow) Condition(Wait, 1, 1000) Interval(Random(0, 1)) }\n"
+        "    Voice { Wave(BellHigh) Condition(Wait, 1, 1000) Condition(Mood, 0.6, 1) Interval(0.5) }\n"
         "  }\n"
         "}\n";
     return mngFileBytes(script, {tone(110, 4, 6000), tone(440, 1.5, 9000), tone(660, 1, 7000)});
