@@ -2,6 +2,7 @@
 // its sprites and the bootstrap script that builds its map. Rooms are drawn into the
 // backgrounds from the same table that the script is written from.
 #include "support/imageWriters.h"
+#include "support/mngWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,6 +161,7 @@ std::string mapScript() {
     s += "SETV VA00 ADDM 0 0 " + std::to_string(metaWidth) + " " + std::to_string(metaHeight) +
          " \"sample\"\n";
     s += "ADDB VA00 \"sample_dusk\"\n";
+    s += "MMSC 10 10 \"Sample\"\n";
     int i = 0;
     for (const SampleRoom& r : rooms) {
         char line[200];
@@ -175,6 +177,46 @@ std::string mapScript() {
         s += line;
     }
     return s;
+}
+
+/// A tone of `seconds` at `frequency` Hz, 22050 mono 16-bit values a second, fading away.
+std::string tone(double frequency, double seconds, double loudness) {
+    const size_t count = static_cast<size_t>(seconds * 22050);
+    std::string out;
+    for (size_t i = 0; i < count; i++) {
+        const double t = static_cast<double>(i) / 22050;
+        const double envelope =
+            std::min(1.0, t * 50) * (1.0 - static_cast<double>(i) / static_cast<double>(count));
+        const auto v =
+            static_cast<int16_t>(loudness * envelope * std::sin(2 * std::numbers::pi * frequency * t));
+        out += static_cast<char>(static_cast<uint16_t>(v) & 0xFF);
+        out += static_cast<char>(static_cast<uint16_t>(v) >> 8);
+    }
+    return out;
+}
+
+/// The sample world's music: after some six seconds of quiet (while each layer's Wait rises
+/// to 1, one step a buffer), a slow drone under bells that ring on an echo, more of them as the
+/// bell layer's own mood rises and falls.
+std::string musicFile() {
+    const std::string script =
+        "// The sample world's music.\n"
+        "Effect(Echo) { Stage { Volume(1) } Stage { Delay(0.3) Volume(0.4) Pan(-0.6) }\n"
+        "  Stage { Delay(0.3) Volume(0.2) Pan(0.6) } }\n"
+        "Track(Sample) {\n"
+        "  FadeIn(2) FadeOut(2) BeatLength(0.5)\n"
+        "  AleotoricLayer(Drone) { Variable(Wait, 0) Update { Wait = Add(Wait, 0.03) }\n"
+        "    Voice { Wave(Drone) Condition(Wait, 1, 1000) Interval(4) } }\n"
+        "  AleotoricLayer(Bells) {\n"
+        "    Effect(Echo) Volume(0.8) Interval(0.5) BeatSynch(1)\n"
+        "    Variable(Wait, 0) Variable(Step, 0)\n"
+        "    Update { Wait = Add(Wait, 0.03) Step = Add(Step, 1)\n"
+        "      Mood = Add(0.5, Multiply(0.5, SineWave(Step, 16))) }\n"
+        "    Voice { Wave(BellLow) Condition(Wait, 1, 1000) Interval(Random(0, 1)) }\n"
+        "    Voice { Wave(BellHigh) Condition(Wait, 1, 1000) Condition(Mood, 0.6, 1) Interval(0.5) }\n"
+        "  }\n"
+        "}\n";
+    return mngFileBytes(script, {tone(110, 4, 6000), tone(440, 1.5, 9000), tone(660, 1, 7000)});
 }
 
 void writeText(const std::filesystem::path& path, const std::string& text) {
@@ -202,6 +244,8 @@ int main(int argc, char** argv) {
         writeFile(out / "Images" / "ball.c16", c16File(ballFrames({220, 60, 50})));
         writeFile(out / "Images" / "crate.c16", c16File(crateFrames()));
         writeText(out / "Bootstrap" / "001 World" / "map.cos", mapScript());
+        std::filesystem::create_directories(out / "Sounds");
+        writeText(out / "Sounds" / "Music.mng", musicFile());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "samplegen: %s\n", e.what());
         return 1;

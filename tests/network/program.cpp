@@ -270,3 +270,32 @@ TEST_F(DiskAudioTest, ClipsSoundOnlyForAgentsInViewAndTheToneKeepsItsPitch) {
     EXPECT_GT(std::stoi(second), std::stoi(first));
     EXPECT_TRUE(engine.running());
 }
+
+TEST_F(DiskAudioTest, TheSampleWorldPlaysItsMusicAfterAQuietStart) {
+    RunningEngine engine = startWithSound();
+    ASSERT_NE(engine.port(), -1) << engine.text();
+    // the generated track comes in after some six seconds
+    std::vector<int16_t> music = recordLeft(9000ms);
+    ASSERT_GT(music.size(), 22050u * 8);
+    EXPECT_FALSE(allZero(music));
+    EXPECT_TRUE(engine.running());
+}
+
+TEST_F(DiskAudioTest, ABrokenMusicFileIsReportedOnceAndTheEngineKeepsTicking) {
+    // the last data directory is searched first, so this file stands in for the sample's
+    writeBytes(sounds.path / "Sounds" / "Music.mng", "not an MNG file");
+    RunningEngine engine = startWithSound();
+    int port = engine.port();
+    ASSERT_NE(port, -1) << engine.text();
+    std::string first = request(port, "outv etik\nrscr\n");
+    std::this_thread::sleep_for(500ms);
+    std::string second = request(port, "outv etik\nrscr\n");
+    ASSERT_TRUE(std::regex_match(first, std::regex("[0-9]+"))) << first;
+    ASSERT_TRUE(std::regex_match(second, std::regex("[0-9]+"))) << second;
+    EXPECT_GT(std::stoi(second), std::stoi(first));
+    const std::string text = engine.text();
+    const size_t at = text.find("world tick: music failed due to exception MNG file ");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find("world tick: music failed", at + 1), std::string::npos) << text;
+    EXPECT_TRUE(engine.running());
+}
