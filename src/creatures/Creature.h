@@ -90,6 +90,9 @@ public:
 protected:
     /// The brain's step, on every fourth tick.
     virtual void tickBrain() {}
+    /// A sleeping creature attends to nothing and decides nothing; true when this tick takes a
+    /// brain step: every fourth tick, while awake or dreaming.
+    bool brainStepDue();
     /// Runs the ageing loci (several stages may pass in one tick) and then the death locus.
     template <class T>
     void tickAgeingAndDeath(const T* ageing, T death);

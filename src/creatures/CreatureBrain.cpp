@@ -54,17 +54,21 @@ void Creature::chooseAttentionAgents() {
             chosenAgents[i] = chooseCandidate(static_cast<unsigned int>(i), candidates[i]);
 }
 
-// C1 and C2.
-
-void oldCreature::tickBrain() {
+bool Creature::brainStepDue() {
     if (asleep) {
         attention = -1;
         decision = -1;
         focus = AgentRef();
         if (!dreaming)
-            return;
+            return false;
     }
-    if (ticks % 4 != 0)
+    return ticks % 4 == 0;
+}
+
+// C1 and C2.
+
+void oldCreature::tickBrain() {
+    if (!brainStepDue())
         return;
     chooseAttentionAgents();
     brain->tick();
@@ -95,14 +99,7 @@ int c2eCreature::neuronForActionScript(unsigned int script) const {
 }
 
 void c2eCreature::tickBrain() {
-    if (asleep) {
-        attention = -1;
-        decision = -1;
-        focus = AgentRef();
-        if (!dreaming)
-            return;
-    }
-    if (ticks % 4 != 0)
+    if (!brainStepDue())
         return;
     if (dreaming) {
         processInstinct();

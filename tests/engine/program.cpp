@@ -49,20 +49,6 @@ struct ProgramTest : testing::Test {
     }
 };
 
-/// The lines of a text, without their line ends.
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        result.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return result;
-}
-
 /// Runs of blanks and line ends made one blank, so that wrapped help texts compare whole.
 std::string oneLine(const std::string& text) {
     std::string result;
@@ -79,7 +65,7 @@ std::string oneLine(const std::string& text) {
 /// The lines that begin with "* ", with the last two lines of a norun start-up.
 std::vector<std::string> progressLines(const std::string& out) {
     std::vector<std::string> result;
-    for (const std::string& line : lines(out))
+    for (const std::string& line : outputLines(out))
         if (line.rfind("* ", 0) == 0 || line.rfind("Told not to run", 0) == 0 ||
             line.rfind("Warning: ", 0) == 0)
             result.push_back(line);
@@ -146,7 +132,7 @@ TEST_F(ProgramTest, NorunOnTheSampleWorldPrintsTheStartUpLinesInOrderAndExitsWit
         "* Executing initial scripts...", "* Done startup.",    "Told not to run the world, so stopping now.",
     };
     EXPECT_EQ(progressLines(r.out), expected) << r.out;
-    EXPECT_EQ(lines(r.out).back(), "Told not to run the world, so stopping now.");
+    EXPECT_EQ(outputLines(r.out).back(), "Told not to run the world, so stopping now.");
     // The sample world brings its own pointer and builds its map without a complaint.
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(fs::is_directory(home.path / "Documents" / "My Games" / "Creatures 3"));
@@ -196,8 +182,8 @@ TEST_F(ProgramTest, GameTypeIsDetectedFromMarkerFiles) {
         std::string warning = std::string("Warning: No gametype specified, ") + c.message +
                               ", see --help if you need to specify one.";
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-        ASSERT_GE(lines(r.out).size(), 4u) << r.out;
-        EXPECT_EQ(lines(r.out)[3], warning) << r.out;
+        ASSERT_GE(outputLines(r.out).size(), 4u) << r.out;
+        EXPECT_EQ(outputLines(r.out)[3], warning) << r.out;
         EXPECT_TRUE(fs::is_directory(home.path / "Documents" / "My Games" / c.gamename)) << c.gamename;
     }
 }
@@ -290,7 +276,7 @@ TEST_F(ProgramTest, BootstrapFilesRunInOrderAndAFaultyOneCostsOnlyItself) {
     ProgramResult r =
         runNorun({"-g", "c3", "-d", BRAMVEL_SAMPLE_WORLD, "-b", first, "-b", broken, "-b", last});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::string> out = lines(r.out);
+    std::vector<std::string> out = outputLines(r.out);
     auto at = [&](const std::string& line) { return std::find(out.begin(), out.end(), line) - out.begin(); };
     EXPECT_LT(at("* Executing initial scripts..."), at("first says hello")) << r.out;
     EXPECT_LT(at("first says hello"), at("last says hello")) << r.out;
@@ -433,7 +419,7 @@ TEST_F(ProgramTest, AScriptThatQuitsEndsTheRunAtTheNextTick) {
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     std::string out = readBytes(program.output);
     ASSERT_NE(out.find("* Done startup.\n"), std::string::npos) << out;
-    EXPECT_EQ(lines(out.substr(out.find("* Done startup.\n") + 16)),
+    EXPECT_EQ(outputLines(out.substr(out.find("* Done startup.\n") + 16)),
               (std::vector<std::string>{"quitting", "still in the script"}));
 }
 
@@ -477,7 +463,7 @@ TEST_F(ProgramTest, SampleWorldAgentsRunAHundredTicksWithoutErrors) {
 
     std::string out = readBytes(program.output);
     std::string run = out.substr(out.find("* Done startup.\n") + 16);
-    std::vector<std::string> runLines = lines(run);
+    std::vector<std::string> runLines = outputLines(run);
     ASSERT_EQ(runLines.size(), 2u) << out; // nothing but the clock's two lines
     EXPECT_EQ(runLines[0], "after 100 ticks");
     EXPECT_GT(std::stof(runLines[1]), 40.0f); // the ball has left its starting place

@@ -114,4 +114,17 @@ bool RunningProgram::waitForOutput(const std::string& text, std::chrono::millise
     return false;
 }
 
+std::vector<std::string> outputLines(const std::string& text) {
+    std::vector<std::string> result;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        result.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
 } // namespace testsupport

@@ -48,4 +48,7 @@ private:
     bool exited = false;
 };
 
+/// The lines of a program's output, without their line ends.
+std::vector<std::string> outputLines(const std::string& text);
+
 } // namespace testsupport
