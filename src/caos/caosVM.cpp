@@ -107,11 +107,18 @@ bool caosVM::fireScript(std::shared_ptr<script> s, bool noInterrupt, Agent* send
     return true;
 }
 
-CreatureAgent* caosVM::targCreature() {
+CreatureAgent* caosVM::targCreatureAgent() {
     valid_agent(targ);
     CreatureAgent* c = dynamic_cast<CreatureAgent*>(targ.get());
     caos_assert(c);
     return c;
+}
+
+Creature* caosVM::targCreature() {
+    CreatureAgent* c = targCreatureAgent();
+    Creature* model = c->getCreature();
+    caos_assert(model);
+    return model;
 }
 
 bool caosVM::isBlocking() {

@@ -27,6 +27,7 @@
 
 class Agent;
 class Camera;
+class Creature;
 class CreatureAgent;
 
 /// A condition that keeps a machine waiting (OVER, WAIT, APPR). The machine owns it
@@ -127,9 +128,11 @@ public:
         _p_[1] = p2;
     }
     void setTarg(const AgentRef& a) { targ = a; }
-    /// The creature TARG is: an empty TARG is an invalid agent, any other agent fails the
-    /// check "c".
-    CreatureAgent* targCreature();
+    /// The creature agent TARG is: an empty TARG is an invalid agent, an agent that carries
+    /// no creature fails the check "c".
+    CreatureAgent* targCreatureAgent();
+    /// The creature model of `targCreatureAgent()`, with the same failures.
+    Creature* targCreature();
     /// Asks the blocking condition; one that no longer blocks is deleted.
     bool isBlocking();
     /// Installs a blocking condition for the running script (throws without an owner or

@@ -2,21 +2,21 @@
 #include "caos/caosVM.h"
 
 void c_DONE(caosVM& vm) {
-    vm.targCreature();
+    vm.targCreatureAgent();
 }
 
 void c_SAYN(caosVM& vm) {
-    vm.targCreature();
+    vm.targCreatureAgent();
 }
 
 void c_SNEZ(caosVM& vm) {
-    vm.targCreature();
+    vm.targCreatureAgent();
 }
 
 void c_TOUC(caosVM& vm) {
-    vm.targCreature();
+    vm.targCreatureAgent();
 }
 
 void c_VOCB(caosVM& vm) {
-    vm.targCreature();
+    vm.targCreatureAgent();
 }

@@ -13,6 +13,21 @@ CreatureAgent::CreatureAgent() = default;
 CreatureAgent::~CreatureAgent() = default;
 
 namespace {
+Creature* modelOf(Agent* a) {
+    auto* c = dynamic_cast<CreatureAgent*>(a);
+    return c ? c->getCreature() : nullptr;
+}
+} // namespace
+
+c2eCreature* asC2eCreature(Agent* a) {
+    return dynamic_cast<c2eCreature*>(modelOf(a));
+}
+
+oldCreature* asOldCreature(Agent* a) {
+    return dynamic_cast<oldCreature*>(modelOf(a));
+}
+
+namespace {
 // The voice a new creature of the agent's genus speaks with; empty for none.
 std::string defaultVoice(unsigned char genus, bool female) {
     if (engine.version < 3) {

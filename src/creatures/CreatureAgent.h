@@ -7,6 +7,8 @@
 
 class Agent;
 class Creature;
+class c2eCreature;
+class oldCreature;
 
 /// Mixed into every creature body agent beside its agent class. The agent code tests
 /// agents for it: creatures are never autokilled, and their BHVR bits decide which events
@@ -49,3 +51,9 @@ protected:
     bool approaching = false;
     AgentRef approachTarget;
 };
+
+/// The c2e model of an agent that carries a creature; null for any other agent or model,
+/// and for null.
+c2eCreature* asC2eCreature(Agent* a);
+/// The C1 or C2 model of an agent that carries a creature; null otherwise.
+oldCreature* asOldCreature(Agent* a);
