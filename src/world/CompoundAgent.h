@@ -65,6 +65,9 @@ public:
     /// Set by the saved-world constructor.
     std::string spritefile;
     uint32_t firstimage = 0, imagecount = 0;
+    /// The sprite file and first image the old games' parts are made from.
+    const std::string& getSpriteFile() const { return spritefile; }
+    uint32_t getFirstImage() const { return firstimage; }
 
 private:
     uint32_t nextPartSequence = 0;

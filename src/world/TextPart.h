@@ -46,6 +46,9 @@ public:
     const std::string& getText() const { return text; }
     /// NPGS.
     uint32_t pageCount() const { return static_cast<uint32_t>(pages.size()); }
+    /// PAGE.
+    uint32_t currentPage() const { return currpage; }
+    void setCurrentPage(uint32_t page) { currpage = page; }
     const std::vector<Line>& getLines() const { return lines; }
     /// The first line of each page.
     const std::vector<uint32_t>& getPages() const { return pages; }
