@@ -55,8 +55,8 @@ public:
     const std::vector<uint32_t>& getPageHeights() const { return pageheights; }
     const std::vector<TintRun>& getTints() const { return tints; }
 
-    /// PAGE: the page drawn. Scripts may set any number; a page the layout does not have
-    /// draws no text.
+    /// PAGE: the page drawn. PAGE only turns to pages the layout has, but new text or a new
+    /// format may leave fewer; a page the layout does not have draws no text.
     uint32_t currpage = 0;
     int32_t leftmargin = 8, topmargin = 8, rightmargin = 8, bottommargin = 8;
     int32_t linespacing = 0, charspacing = 0;
