@@ -22,7 +22,7 @@
 namespace {
 /// The compound agent a part-adding command builds on. The new part's id is checked before
 /// TARG, so a bad id fails even without TARG.
-CompoundAgent& compoundForAddedPart(caosVM& vm, int32_t part) {
+CompoundAgent& compoundTargForNewPart(caosVM& vm, int32_t part) {
     caos_assert(part >= 0);
     auto* a = dynamic_cast<CompoundAgent*>(&liveTarg(vm));
     caos_assert(a);
@@ -30,22 +30,22 @@ CompoundAgent& compoundForAddedPart(caosVM& vm, int32_t part) {
 }
 
 /// TARG's current part when TARG is a compound agent.
-CompoundPart* currentCompoundPart(caosVM& vm) {
+CompoundPart* compoundCurrentPart(caosVM& vm) {
     auto* c = dynamic_cast<CompoundAgent*>(&liveTarg(vm));
     caos_assert(c);
     return c->part(static_cast<unsigned int>(vm.part));
 }
 
 /// TARG's current part as a text part (fixed text or text entry).
-TextPart& currentTextPart(caosVM& vm) {
-    auto* p = dynamic_cast<TextPart*>(currentCompoundPart(vm));
+TextPart& compoundCurrentTextPart(caosVM& vm) {
+    auto* p = dynamic_cast<TextPart*>(compoundCurrentPart(vm));
     caos_assert(p);
     return *p;
 }
 
 /// TARG's current part as a fixed text part, the only kind with pages scripts can turn.
-FixedTextPart& currentPagedPart(caosVM& vm) {
-    CompoundPart* p = currentCompoundPart(vm);
+FixedTextPart& compoundCurrentPagedPart(caosVM& vm) {
+    CompoundPart* p = compoundCurrentPart(vm);
     caos_assert(p);
     auto* t = dynamic_cast<FixedTextPart*>(p);
     caos_assert(t);
@@ -53,8 +53,8 @@ FixedTextPart& currentPagedPart(caosVM& vm) {
 }
 
 /// TARG's current part as a graph part.
-GraphPart& currentGraphPart(caosVM& vm) {
-    CompoundPart* p = currentCompoundPart(vm);
+GraphPart& compoundCurrentGraphPart(caosVM& vm) {
+    CompoundPart* p = compoundCurrentPart(vm);
     caos_assert(p);
     auto* t = dynamic_cast<GraphPart*>(p);
     caos_assert(t);
@@ -62,14 +62,14 @@ GraphPart& currentGraphPart(caosVM& vm) {
 }
 
 /// TARG for the old games' hotspot commands.
-CompoundAgent& compoundForHotspots(caosVM& vm) {
+CompoundAgent& compoundTargForHotspots(caosVM& vm) {
     auto* c = dynamic_cast<CompoundAgent*>(&liveTarg(vm));
     caos_assert(c);
     return *c;
 }
 
 /// The common operands of the part-adding commands, in the order scripts give them.
-struct addedPartPlace {
+struct newPartOperands {
     int32_t part;
     std::string sprite;
     uint32_t firstImage;
@@ -77,14 +77,14 @@ struct addedPartPlace {
 };
 
 /// Takes x, y and plane, last first.
-void popAddedPartPosition(caosVM& vm, addedPartPlace& place) {
+void popNewPartPosition(caosVM& vm, newPartOperands& place) {
     place.plane = vm.popInt();
     place.y = vm.popInt();
     place.x = vm.popInt();
 }
 
 /// Takes the part id, sprite file and first image, last first.
-void popAddedPartSprite(caosVM& vm, addedPartPlace& place) {
+void popNewPartSprite(caosVM& vm, newPartOperands& place) {
     place.firstImage = static_cast<uint32_t>(vm.popInt());
     place.sprite = vm.popString();
     place.part = vm.popInt();
@@ -127,10 +127,10 @@ void v_PNXT(caosVM& vm) {
 
 /// PAT: DULL adds a part that shows its sprite; the current part stays.
 void c_PAT_DULL(caosVM& vm) {
-    addedPartPlace place;
-    popAddedPartPosition(vm, place);
-    popAddedPartSprite(vm, place);
-    CompoundAgent& a = compoundForAddedPart(vm, place.part);
+    newPartOperands place;
+    popNewPartPosition(vm, place);
+    popNewPartSprite(vm, place);
+    CompoundAgent& a = compoundTargForNewPart(vm, place.part);
     a.addPart(std::make_unique<DullPart>(&a, static_cast<unsigned int>(place.part), place.sprite,
                                          place.firstImage, place.x, place.y, place.plane));
 }
@@ -146,11 +146,11 @@ void c_PAT_BUTT(caosVM& vm) {
     int32_t option = vm.popInt();
     int32_t message = vm.popInt();
     bytestring hover = vm.popBytestring();
-    addedPartPlace place;
-    popAddedPartPosition(vm, place);
+    newPartOperands place;
+    popNewPartPosition(vm, place);
     vm.popInt(); // the image count
-    popAddedPartSprite(vm, place);
-    CompoundAgent& a = compoundForAddedPart(vm, place.part);
+    popNewPartSprite(vm, place);
+    CompoundAgent& a = compoundTargForNewPart(vm, place.part);
     a.addPart(std::make_unique<ButtonPart>(&a, static_cast<unsigned int>(place.part), place.sprite,
                                            place.firstImage, place.x, place.y, place.plane, hover, message,
                                            option));
@@ -163,10 +163,10 @@ void c_PAT_CMRA(caosVM& vm) {
     int32_t viewWidth = vm.popInt();
     int32_t cameraHeight = vm.popInt();
     int32_t cameraWidth = vm.popInt();
-    addedPartPlace place;
-    popAddedPartPosition(vm, place);
-    popAddedPartSprite(vm, place);
-    CompoundAgent& a = compoundForAddedPart(vm, place.part);
+    newPartOperands place;
+    popNewPartPosition(vm, place);
+    popNewPartSprite(vm, place);
+    CompoundAgent& a = compoundTargForNewPart(vm, place.part);
     a.addPart(std::make_unique<CameraPart>(
         &a, static_cast<unsigned int>(place.part), place.sprite, place.firstImage, place.x, place.y,
         place.plane, static_cast<uint32_t>(cameraWidth), static_cast<uint32_t>(cameraHeight),
@@ -176,10 +176,10 @@ void c_PAT_CMRA(caosVM& vm) {
 /// PAT: FIXD adds a part showing text that only scripts set.
 void c_PAT_FIXD(caosVM& vm) {
     std::string font = vm.popString();
-    addedPartPlace place;
-    popAddedPartPosition(vm, place);
-    popAddedPartSprite(vm, place);
-    CompoundAgent& a = compoundForAddedPart(vm, place.part);
+    newPartOperands place;
+    popNewPartPosition(vm, place);
+    popNewPartSprite(vm, place);
+    CompoundAgent& a = compoundTargForNewPart(vm, place.part);
     a.addPart(std::make_unique<FixedTextPart>(&a, static_cast<unsigned int>(place.part), place.sprite,
                                               place.firstImage, place.x, place.y, place.plane, font));
 }
@@ -188,10 +188,10 @@ void c_PAT_FIXD(caosVM& vm) {
 void c_PAT_TEXT(caosVM& vm) {
     std::string font = vm.popString();
     int32_t message = vm.popInt();
-    addedPartPlace place;
-    popAddedPartPosition(vm, place);
-    popAddedPartSprite(vm, place);
-    CompoundAgent& a = compoundForAddedPart(vm, place.part);
+    newPartOperands place;
+    popNewPartPosition(vm, place);
+    popNewPartSprite(vm, place);
+    CompoundAgent& a = compoundTargForNewPart(vm, place.part);
     a.addPart(std::make_unique<TextEntryPart>(&a, static_cast<unsigned int>(place.part), place.sprite,
                                               place.firstImage, place.x, place.y, place.plane, message,
                                               font));
@@ -200,10 +200,10 @@ void c_PAT_TEXT(caosVM& vm) {
 /// PAT: GRPH adds a graph part, which shows only its sprite; the value count is not used.
 void c_PAT_GRPH(caosVM& vm) {
     vm.popInt(); // the value count
-    addedPartPlace place;
-    popAddedPartPosition(vm, place);
-    popAddedPartSprite(vm, place);
-    CompoundAgent& a = compoundForAddedPart(vm, place.part);
+    newPartOperands place;
+    popNewPartPosition(vm, place);
+    popNewPartSprite(vm, place);
+    CompoundAgent& a = compoundTargForNewPart(vm, place.part);
     a.addPart(std::make_unique<GraphPart>(&a, static_cast<unsigned int>(place.part), place.sprite,
                                           place.firstImage, place.x, place.y, place.plane));
 }
@@ -258,7 +258,7 @@ void c_FRMT(caosVM& vm) {
     int32_t right = vm.popInt();
     int32_t top = vm.popInt();
     int32_t left = vm.popInt();
-    TextPart& p = currentTextPart(vm);
+    TextPart& p = compoundCurrentTextPart(vm);
 
     // The part's alignments: 0 left or top, 1 centre or middle, 2 right or bottom.
     int32_t horizontal = 0;
@@ -281,29 +281,29 @@ void c_FRMT(caosVM& vm) {
 /// PTXT sets the current text part's text, laid out afresh; the page shown stays.
 void c_PTXT(caosVM& vm) {
     std::string text = vm.popString();
-    currentTextPart(vm).setText(text);
+    compoundCurrentTextPart(vm).setText(text);
 }
 
 /// PTXT: the text without its tint tags.
 void v_PTXT(caosVM& vm) {
-    vm.setResult(caosVar(currentTextPart(vm).getText()));
+    vm.setResult(caosVar(compoundCurrentTextPart(vm).getText()));
 }
 
 /// PAGE turns the current fixed text part to one of its pages; any other page is refused.
 void c_PAGE(caosVM& vm) {
     int32_t page = vm.popInt();
-    FixedTextPart& p = currentPagedPart(vm);
+    FixedTextPart& p = compoundCurrentPagedPart(vm);
     const int64_t pages = p.pageCount();
     caos_assert(page >= 0 && page < pages);
     p.setCurrentPage(static_cast<uint32_t>(page));
 }
 
 void v_PAGE(caosVM& vm) {
-    vm.setResult(caosVar(static_cast<int32_t>(currentPagedPart(vm).currentPage())));
+    vm.setResult(caosVar(static_cast<int32_t>(compoundCurrentPagedPart(vm).currentPage())));
 }
 
 void v_NPGS(caosVM& vm) {
-    vm.setResult(caosVar(static_cast<int32_t>(currentPagedPart(vm).pageCount())));
+    vm.setResult(caosVar(static_cast<int32_t>(compoundCurrentPagedPart(vm).pageCount())));
 }
 
 /// GRPL: graph parts draw no lines, so only the target is checked.
@@ -313,14 +313,14 @@ void c_GRPL(caosVM& vm) {
     vm.popInt();
     vm.popInt();
     vm.popInt();
-    currentGraphPart(vm);
+    compoundCurrentGraphPart(vm);
 }
 
 /// GRPV: as GRPL, graph parts keep no values.
 void c_GRPV(caosVM& vm) {
     vm.popFloat();
     vm.popInt();
-    currentGraphPart(vm);
+    compoundCurrentGraphPart(vm);
 }
 
 /// NEW: PART adds a part from the sprite file the agent was made with. The image counts from
@@ -350,14 +350,14 @@ void c_SPOT(caosVM& vm) {
     int32_t top = vm.popInt();
     int32_t left = vm.popInt();
     int32_t hotspot = vm.popInt();
-    compoundForHotspots(vm).setHotspotLoc(static_cast<unsigned int>(hotspot), left, top, right, bottom);
+    compoundTargForHotspots(vm).setHotspotLoc(static_cast<unsigned int>(hotspot), left, top, right, bottom);
 }
 
 /// KNOB ties a function to a hotspot (-1: none) with the function's own message.
 void c_KNOB(caosVM& vm) {
     int32_t hotspot = vm.popInt();
     int32_t function = vm.popInt();
-    compoundForHotspots(vm).setHotspotFunc(static_cast<unsigned int>(function), hotspot);
+    compoundTargForHotspots(vm).setHotspotFunc(static_cast<unsigned int>(function), hotspot);
 }
 
 /// KMSG gives a function another message and flags; flags 1 keep clicks from firing it.
@@ -365,7 +365,7 @@ void c_KMSG(caosVM& vm) {
     int32_t message = vm.popInt();
     int32_t flags = vm.popInt();
     int32_t function = vm.popInt();
-    compoundForHotspots(vm).setHotspotFuncDetails(static_cast<unsigned int>(function),
-                                                  static_cast<uint16_t>(message & 0xFFFF),
-                                                  static_cast<uint8_t>(flags & 0xFF));
+    compoundTargForHotspots(vm).setHotspotFuncDetails(static_cast<unsigned int>(function),
+                                                      static_cast<uint16_t>(message & 0xFFFF),
+                                                      static_cast<uint8_t>(flags & 0xFF));
 }
