@@ -626,17 +626,24 @@ TEST_F(CompoundCommands, EveryCommandRunsInEveryDialectThatHasIt) {
     struct Case {
         const char* games;
         const char* script;
+        const char* output;
+        std::vector<unsigned int> ids; // the agent's parts afterwards
     };
-    for (const Case& c : {
-             Case{"c3 cv sm", "part 1 outv part 0 outv pnxt -1 pat: kill 5 pat: move 0 1 1"},
-             Case{"c3 cv", "pat: dull 1 \"spr\" 0 0 0 1"},
-             Case{"c3 cv sm", "pat: butt 2 \"spr\" 0 1 0 0 2 [] 0 0 pat: cmra 3 \"spr\" 0 0 0 3 1 1 1 1 "
-                              "pat: grph 4 \"spr\" 0 0 0 4 0 part 4 grpl 1 1 1 0 1 grpv 0 1"},
-             Case{"c3 cv", "pat: fixd 5 \"panel\" 0 0 0 5 \"font\" pat: text 6 \"panel\" 0 0 0 6 0 \"font\" "
-                           "part 5 frmt 8 8 8 8 0 0 0 ptxt \"x\" outs ptxt page 0 outv page outv npgs "
-                           "part 6 fcus"},
-             Case{"c1 c2", "new: part 1 0 0 0 0 spot 0 0 0 1 1 knob 0 0 part 0"},
-             Case{"c2", "kmsg 0 0 0"},
+    for (const Case& c : std::vector<Case>{
+             {"c3 cv sm", "part 1 outv part 0 outv pnxt -1 pat: kill 5 pat: move 0 1 1", "10", {0}},
+             {"c3 cv", "pat: dull 1 \"spr\" 0 0 0 1", "", {0, 1}},
+             {"c3 cv sm",
+              "pat: butt 2 \"spr\" 0 1 0 0 2 [] 0 0 pat: cmra 3 \"spr\" 0 0 0 3 1 1 1 1 "
+              "pat: grph 4 \"spr\" 0 0 0 4 0 part 4 grpl 1 1 1 0 1 grpv 0 1",
+              "",
+              {0, 2, 3, 4}},
+             {"c3 cv",
+              "pat: fixd 5 \"panel\" 0 0 0 5 \"font\" pat: text 6 \"panel\" 0 0 0 6 0 \"font\" "
+              "part 5 frmt 8 8 8 8 0 0 0 ptxt \"x\" outs ptxt page 0 outv page outv npgs part 6 fcus",
+              "x01",
+              {0, 5, 6}},
+             {"c1 c2", "new: part 1 0 0 0 0 spot 0 0 0 1 1 knob 0 0 part 0", "", {1}},
+             {"c2", "kmsg 0 0 0", "", {}},
          }) {
         std::istringstream games(c.games);
         std::string game;
@@ -645,9 +652,8 @@ TEST_F(CompoundCommands, EveryCommandRunsInEveryDialectThatHasIt) {
             useGame(game);
             writeTextSprites();
             auto agent = engine.version >= 3 ? compound(0) : oldCompound(0, 0);
-            const std::string out = on(agent.get(), c.script);
-            EXPECT_EQ(out.find("not available"), std::string::npos) << out;
-            EXPECT_EQ(out.find("@"), std::string::npos) << out;
+            EXPECT_EQ(on(agent.get(), c.script), c.output);
+            EXPECT_EQ(ids(*agent), c.ids);
             agent->kill();
         }
     }
