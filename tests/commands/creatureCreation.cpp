@@ -4,7 +4,10 @@
 
 #include "creatures/CompoundCreature.h"
 #include "creatures/Creature.h"
+#include "creatures/SkeletalCreature.h"
 #include "creatures/genomeFile.h"
+#include "support/bodyData.h"
+#include "support/byteFiles.h"
 #include "support/genomeWriter.h"
 #include "support/imageWriters.h"
 #include "world/CompoundPart.h"
@@ -288,4 +291,144 @@ TEST_F(CreatureCreation, newCragOfAGenomeWithoutRecordLeavesTheCreatureButKeepsT
     world.returnVM(vm);
     EXPECT_EQ(livingAgents(), agents + 1);
     EXPECT_EQ(source->genome_slots[1], genome);
+}
+
+TEST_F(CreatureCreation, newcAndNewCreaHatchASkeletalCreatureAtOnce) {
+    writeCragFiles();
+    testsupport::writeCreatureBody(dataDir.path, "c3", 0, 0, 0);
+    for (const char* game : {"c3", "cv", "sm"}) {
+        for (const char* command : {"newc", "new: crea"}) {
+            SCOPED_TRACE(std::string(game) + " " + command);
+            useGame(game);
+            if (std::string(game) == "cv")
+                testsupport::writeCreatureBody(dataDir.path, "cv", 0, 0, 0);
+            auto source = egg();
+            std::shared_ptr<genomeFile> genome = source->genome_slots[1];
+            std::string moniker = world.history.findMonikerOfGenome(genome);
+            const size_t agents = livingAgents();
+            EXPECT_EQ(runOnWorld(std::string(command) +
+                                     " 4 ownr 1 1 3 outv crea targ outs \" \" outv fmly outs \" \" "
+                                     "outv gnus outs \" \" outv spcs outs \" \" outv ooww \"" +
+                                     moniker + "\" outs \" [\" targ ownr outs gtos 1 outs \"]\"",
+                                 source.get()),
+                      "1 4 1 1 2 []");
+            EXPECT_EQ(livingAgents(), agents + 1);
+            auto* body = dynamic_cast<SkeletalCreature*>(world.history.getMoniker(moniker).owner.alive());
+            ASSERT_NE(body, nullptr);
+            EXPECT_EQ(source->genome_slots.count(1), 0u);
+            EXPECT_EQ(body->genome_slots[0], genome);
+            EXPECT_FALSE(body->getCreature()->isFemale());
+            EXPECT_EQ(body->getCreature()->getVariant(), 3);
+            body->kill();
+            source->kill();
+        }
+    }
+}
+
+TEST_F(CreatureCreation, newcFailuresLeaveNoCreatureAndTheSlotInPlace) {
+    writeCragFiles();
+    auto source = egg();
+    std::shared_ptr<genomeFile> genome = source->genome_slots[1];
+    const size_t agents = livingAgents();
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    // Without body files the body cannot load its parts once it has entered the world.
+    const Case cases[] = {
+        {"newc 4 ownr 1 3 0", "sex == 1 || sex == 2 thrown from caosVM_creatures.cpp:"},
+        {"new: crea 4 ownr 7 1 0", "i != gene_agent->genome_slots.end() thrown from caosVM_creatures.cpp:"},
+        {"newc 4 null 1 1 0", "Invalid agent handle: gene_agent thrown from caosVM_creatures.cpp:"},
+        {"newc 4 ownr 1 1 0",
+         "SkeletalCreature couldn't find an image for part b of species 0, variant 0, stage 0"},
+    };
+    for (const Case& c : cases) {
+        std::string out = runOnWorld(c.script, source.get());
+        EXPECT_TRUE(startsWith(out, std::string("### EXCEPTION: ") + c.error))
+            << c.script << "\n  gave: " << out;
+        EXPECT_EQ(livingAgents(), agents) << c.script;
+        EXPECT_EQ(source->genome_slots[1], genome) << c.script;
+        EXPECT_EQ(world.history.getMoniker(world.history.findMonikerOfGenome(genome)).getStatus(),
+                  MonikerData::inSlot);
+    }
+}
+
+namespace {
+/// The moniker number whose four bytes, least significant first, spell the text.
+int32_t monikerNumber(const char* text) {
+    uint32_t n = 0;
+    for (int i = 3; i >= 0; i--)
+        n = n << 8 | static_cast<unsigned char>(text[i]);
+    return static_cast<int32_t>(n);
+}
+} // namespace
+
+TEST_F(CreatureCreation, theC1AndC2NewCreaHatchesFromTheGenomeFileOfAMoniker) {
+    testsupport::TempDir second("worldcmd2");
+    for (const char* game : {"c1", "c2"}) {
+        SCOPED_TRACE(game);
+        useGame(game);
+        const int version = engine.version;
+        world.dataDirectories = {second.path, dataDir.path};
+        // A Geat, which no generation gives a default voice; the same moniker in both
+        // directories.
+        std::string bytes = testsupport::genomeBytes(version, testsupport::genusGeneRecord(version, 3));
+        testsupport::writeBytes(dataDir.path / "Genetics" / "AB12.gen", bytes);
+        testsupport::writeBytes(second.path / "Genetics" / "AB12.gen", bytes);
+        testsupport::writeCreatureBody(dataDir.path, game, 3, 0, 0);
+        const std::string number = std::to_string(monikerNumber("AB12"));
+
+        std::set<std::string> chosen;
+        for (int i = 0; i < 40 && chosen.size() < 2; i++) {
+            const size_t agents = livingAgents();
+            ASSERT_EQ(runOnWorld("new: crea " + number + " 2"), "");
+            ASSERT_EQ(livingAgents(), agents + 1);
+            std::shared_ptr<SkeletalCreature> body;
+            for (const std::shared_ptr<Agent>& a : world.agents)
+                if (a && !a->isDying() && std::dynamic_pointer_cast<SkeletalCreature>(a))
+                    body = std::dynamic_pointer_cast<SkeletalCreature>(a);
+            ASSERT_NE(body, nullptr);
+            std::string moniker = world.history.findMonikerOfGenome(body->genome_slots[0]);
+            ASSERT_FALSE(moniker.empty());
+            EXPECT_NE(moniker, "AB12");
+            MonikerData& record = world.history.getMoniker(moniker);
+            EXPECT_EQ(record.getStatus(), MonikerData::made);
+            EXPECT_EQ(record.owner, AgentRef(body));
+            ASSERT_EQ(record.events.size(), 1u);
+            chosen.insert(record.events[0].monikers[1]);
+            EXPECT_EQ(body->family, 4);
+            EXPECT_EQ(body->genus, 4);
+            EXPECT_EQ(body->species, 2);
+            EXPECT_EQ(body->getCreature()->getGenome()->getVersion(), version);
+            EXPECT_EQ(body->getCreature()->getVariant(), 0);
+            body->kill();
+        }
+        EXPECT_EQ(chosen, (std::set<std::string>{(dataDir.path / "Genetics" / "AB12.gen").string(),
+                                                 (second.path / "Genetics" / "AB12.gen").string()}));
+    }
+}
+
+TEST_F(CreatureCreation, theC1AndC2NewCreaFailures) {
+    useGame("c1");
+    testsupport::writeBytes(dataDir.path / "Genetics" / "C2GN.gen",
+                            testsupport::genomeBytes(2, testsupport::genusGeneRecord(2, 3)));
+    testsupport::writeBytes(dataDir.path / "Genetics" / "NORN.gen",
+                            testsupport::genomeBytes(1, testsupport::genusGeneRecord(1, 0)));
+    testsupport::writeBytes(dataDir.path / "Genetics" / "GEAT.gen",
+                            testsupport::genomeBytes(1, testsupport::genusGeneRecord(1, 3)));
+    const size_t agents = livingAgents();
+    const size_t records = world.history.all().size();
+    auto number = [](const char* text) { return std::to_string(monikerNumber(text)); };
+    expectErrors({
+        {"new: crea 0 1", "moniker != 0 thrown from caosVM_creatures.cpp:"},
+        {("new: crea " + number("ZZ99") + " 1").c_str(), "failed to find genome file 'ZZ99'"},
+        {("new: crea " + number("C2GN") + " 1").c_str(),
+         "genome->getVersion() == engine.version thrown from caosVM_creatures.cpp:"},
+        {("new: crea " + number("GEAT") + " 5").c_str(),
+         "sex == 1 || sex == 2 thrown from caosVM_creatures.cpp:"},
+        // The Norn's default voice file is missing: the model cannot be attached.
+        {("new: crea " + number("NORN") + " 1").c_str(), "can't find male.vce"},
+    });
+    EXPECT_EQ(livingAgents(), agents);
+    EXPECT_EQ(world.history.all().size(), records);
 }
