@@ -195,3 +195,35 @@ TEST_F(FootPhysicsTest, ThePhysicsStepHandsFallsToTheCommonPhysicsAndStandsOther
     EXPECT_EQ(c->getDownFootRoom(), nullptr);
     c->carriedby = AgentRef();
 }
+
+TEST_F(FootPhysicsTest, AWalkingCreatureStridesAlongTheFloor) {
+    testsupport::writeCreatureBody(data.path, "c3", 0, 0, 0);
+    // In frame 1 the first thigh reaches 4 forward and 2 lower, in frame 2 the second.
+    std::vector<std::vector<int>> first(16, {3, 0, 3, 10}), second(16, {3, 0, 3, 10});
+    first[1] = {3, 0, 7, 12};
+    second[2] = {3, 0, 7, 12};
+    testsupport::writeAttFile(data.path, "c00a", first);
+    testsupport::writeAttFile(data.path, "f00a", second);
+    GenomeBuilder g = genome();
+    for (uint8_t n : {1, 2}) {
+        auto& pose = g.add<creaturePoseGene>();
+        pose.poseNumber = n;
+        pose.pose = std::string("2") + std::string(15, static_cast<char>('0' + n));
+    }
+    auto& gait = g.add<creatureGaitGene>();
+    gait.gait = 0;
+    gait.poses = {1, 2, 0, 0, 0, 0, 0, 0};
+    std::shared_ptr<SkeletalCreature> c = skeletal(g.genome);
+    c->falling = false;
+    putFootAt(*c, 50, 300);
+    c->footPhysics();
+    const float x0 = c->x;
+    c->startWalking();
+    for (int i = 1; i <= 9; i++) {
+        c->tick();
+        EXPECT_EQ(footOf(*c).y, 300.0f) << "tick " << i;
+        EXPECT_EQ(c->getDownFootRoom(), home);
+    }
+    // Each change of pose after the first moves the body 4 forward over the foot that stays.
+    EXPECT_EQ(c->x, x0 + 16.0f);
+}

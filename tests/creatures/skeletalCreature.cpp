@@ -81,9 +81,8 @@ TEST_F(SkeletalTest, TheSkeletonHangsEachPartFromItsParent) {
     EXPECT_FALSE(c->isFirstFootDown()) << "equal feet: the second is down";
     EXPECT_TRUE(c->isDownFootKnown());
     // The carry point is the end of the first lower arm.
-    EXPECT_EQ(c->carryPoint(),
-              Point(static_cast<float>(c->attachPointX(9, 1)), static_cast<float>(c->attachPointY(9, 1))));
-    EXPECT_EQ(c->attachPointY(9, 1), 15 + 4 + 16);
+    // Upper arm at the body's (4, 4), 8 long; the lower arm below it, 8 long.
+    EXPECT_EQ(c->carryPoint(), Point(18 + 4, 15 + 4 + 8 + 8));
 }
 
 TEST_F(SkeletalTest, AttachmentIndexesOutsideTheSkeletonReadAsZero) {
