@@ -10,7 +10,7 @@ class BrainViewer : public QDialog {
 public:
     explicit BrainViewer(QWidget* parent);
 
-public slots:
+public Q_SLOTS:
     /// Called after every world tick.
     void onTick();
 };

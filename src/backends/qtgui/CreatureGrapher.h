@@ -10,7 +10,7 @@ class CreatureGrapher : public QWidget {
 public:
     explicit CreatureGrapher(QWidget* parent);
 
-public slots:
+public Q_SLOTS:
     /// Called after every world tick.
     void onCreatureTick();
 };

@@ -209,6 +209,10 @@ int QtBackend::run(int argc, char** argv) {
     QApplication application(qtArgc, argv);
     qInstallMessageHandler(previous);
 
+    return runWindow();
+}
+
+int QtBackend::runWindow() {
     auto self = std::dynamic_pointer_cast<QtBackend>(engine.backend);
     if (!self)
         throw creaturesException("The Qt main loop was started for another backend.");
@@ -216,7 +220,7 @@ int QtBackend::run(int argc, char** argv) {
     {
         QtBramvel window(self);
         window.show();
-        result = application.exec();
+        result = QApplication::exec();
     }
     if (loopError) {
         std::exception_ptr error = std::exchange(loopError, nullptr);

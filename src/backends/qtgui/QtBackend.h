@@ -34,6 +34,9 @@ public:
     /// Builds the application and the main window and runs Qt's event loop; gives its result.
     /// An error that stopped the loop is raised again here, after the window is gone.
     int run(int argc, char** argv) override;
+    /// The main window and Qt's event loop in an application that exists already; the part of
+    /// `run` after the application is built.
+    int runWindow();
     /// 16 when the view's colour depth is 16, else 24.
     int screenDepth() override;
 

@@ -230,12 +230,12 @@ void QtBramvel::tick() {
         if (ran) {
             if (!(world.selectedCreature == rememberedCreature)) {
                 rememberedCreature = world.selectedCreature;
-                emit creatureChanged();
+                Q_EMIT creatureChanged();
             } else if (Agent* selected = world.selectedCreature.get();
                        selected && creatureName(selected) != rememberedName) {
                 onCreatureChange();
             }
-            emit ticked();
+            Q_EMIT ticked();
         }
 
         if (backend->needsrender)

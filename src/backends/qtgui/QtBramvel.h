@@ -76,14 +76,14 @@ public:
     QAction* brainViewerAct = nullptr;
     QAction* aboutAct = nullptr;
 
-signals:
+Q_SIGNALS:
     /// After every engine pass that had a world tick due.
     void ticked();
     /// The selected creature is another one.
     void creatureChanged();
     void creatureTicked();
 
-public slots:
+public Q_SLOTS:
     void tick();
     void onCreatureChange();
     void updateCreaturesMenu();
