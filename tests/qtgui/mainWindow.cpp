@@ -7,7 +7,9 @@
 #include "backends/qtgui/Hatchery.h"
 #include "backends/qtgui/QtBramvel.h"
 #include "creatures/Creature.h"
+#include "creatures/SkeletalCreature.h"
 #include "creatures/genomeFile.h"
+#include "support/bodyData.h"
 #include "support/byteFiles.h"
 #include "support/tempDir.h"
 #include "world/MonikerHistory.h"
@@ -297,6 +299,42 @@ TEST_F(MainWindowTest, TheDebugNornNeedsATestGenomeAndReportsOneThatDoesNotRead)
     shown.clear();
     w->newNorn();
     EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(MainWindowTest, TheDebugNornHatchesFromTheTestGenomeIntoTheHistory) {
+    useGame("c1");
+    testsupport::TempDir data("norn");
+    world.dataDirectories = {data.path};
+    testsupport::writeBytes(data.path / "Genetics" / "test.gen", "dna1gend");
+    auto w = window();
+
+    // Without body files the creature cannot be made, and none is left in the world.
+    w->newNornAct->trigger();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Couldn't create creature:");
+    for (const auto& agent : world.agents)
+        EXPECT_EQ(dynamic_cast<SkeletalCreature*>(agent.get()), nullptr);
+
+    shown.clear();
+    for (bool female : {false, true})
+        testsupport::writeCreatureBody(data.path, "c1", 0, 0, 0, female);
+    w->newNornAct->trigger();
+    EXPECT_TRUE(shown.empty()) << shown[0].text;
+    std::shared_ptr<Agent> made;
+    for (const auto& agent : world.agents)
+        if (dynamic_cast<SkeletalCreature*>(agent.get()))
+            made = agent;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->family, 4);
+    auto* creature = dynamic_cast<SkeletalCreature*>(made.get());
+    ASSERT_NE(creature->getCreature(), nullptr);
+    ASSERT_NE(made->genome_slots[0], nullptr);
+    std::string moniker = world.history.findMonikerOfGenome(made->genome_slots[0]);
+    ASSERT_FALSE(moniker.empty());
+    MonikerData& record = world.history.getMoniker(moniker);
+    EXPECT_EQ(record.getStatus(), MonikerData::born);
+    EXPECT_EQ(record.owner.get(), made.get());
+    EXPECT_EQ(record.gender, creature->getCreature()->isFemale() ? 2 : 1);
 }
 
 TEST_F(MainWindowTest, AboutNamesTheVersion) {

@@ -11,6 +11,7 @@
 #include "backends/qtgui/bramvelView.h"
 #include "creatures/Creature.h"
 #include "creatures/CreatureAgent.h"
+#include "creatures/SkeletalCreature.h"
 #include "creatures/genomeFile.h"
 #include "engine/Engine.h"
 #include "fileformats/creaturesException.h"
@@ -262,6 +263,10 @@ void QtBramvel::onCreatureChange() {
 }
 
 void QtBramvel::updateCreaturesMenu() {
+    guarded([&] { fillCreaturesMenu(); });
+}
+
+void QtBramvel::fillCreaturesMenu() {
     creaturesMenu->clear();
     for (const std::shared_ptr<Agent>& agent : world.agents) {
         auto* creature = dynamic_cast<CreatureAgent*>(agent.get());
@@ -422,8 +427,28 @@ void QtBramvel::newNorn() {
         }
         if (!genome)
             return;
-        // Creature bodies for the old games are not built yet, so the genome cannot hatch.
-        showWarning(tr("Couldn't create creature:"),
-                    QString::fromStdString("creature bodies are not available yet"));
+
+        auto agent = std::make_shared<SkeletalCreature>(4);
+        bool female = randomNumber() >= 16384;
+        try {
+            std::unique_ptr<Creature> model;
+            if (engine.version == 1)
+                model = std::make_unique<c1Creature>(genome, female, 0, agent.get());
+            else
+                model = std::make_unique<c2Creature>(genome, female, 0, agent.get());
+            agent->attachCreature(std::move(model));
+            agent->finishInit();
+        } catch (const creaturesException& e) {
+            // A body that entered the world before it failed to load leaves it again.
+            agent->kill();
+            showWarning(tr("Couldn't create creature:"), QString::fromStdString(e.describe()));
+            return;
+        }
+
+        world.newMonikerForGenome(genome, "test", AgentRef(agent));
+        world.history.getMoniker(world.history.findMonikerOfGenome(genome)).setBorn(AgentRef(agent));
+        agent->getCreature()->registerBirth();
+        if (world.hand)
+            world.hand->addCarried(AgentRef(agent));
     });
 }

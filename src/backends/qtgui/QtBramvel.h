@@ -112,6 +112,8 @@ protected:
 
 private:
     void createMenus();
+    /// The Norns of the world, newest first, as checkable entries of the Creatures menu.
+    void fillCreaturesMenu();
     /// Runs a menu action's work; an error shows in a warning box and the program goes on.
     template <class Work>
     void guarded(Work&& work);
