@@ -69,6 +69,23 @@ void requireDisplay() {
 
 } // namespace
 
+/// Read by LeakSanitizer in sanitizer builds, unused otherwise. Qt's platform plugins and the
+/// system libraries under them keep a few objects until the process ends (the offscreen screen,
+/// X connections, fonts); leaks of anything the engine allocates itself are still reported.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libqoffscreen.so\n"
+           "leak:libqxcb.so\n"
+           "leak:libQt5XcbQpa.so\n"
+           "leak:libQt5Gui.so\n"
+           "leak:libQt5Core.so\n"
+           "leak:libQt5Widgets.so\n"
+           "leak:libQt5DBus.so\n"
+           "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n"
+           "leak:libxcb\n"
+           "leak:libX11.so\n";
+}
+
 QtBackend::QtBackend() = default;
 
 QtBackend::~QtBackend() {
