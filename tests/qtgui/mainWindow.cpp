@@ -108,6 +108,44 @@ TEST_F(MainWindowTest, TheTitleNamesTheSelectedCreatureAndFollowsItsNameAtTheNex
     EXPECT_EQ(w->windowTitle().toStdString(), "Creatures 3 - bramvel (development build) - <Unnamed>");
     EXPECT_FALSE(backend->failed());
     EXPECT_EQ(w->getSelectedCreature(), nullptr) << "no model attached";
+
+    // Another creature is reported at the next tick; when the selected one dies, the title
+    // keeps its name, as nothing changed between two references to no agent.
+    auto bob = creature(1, "Bob");
+    world.setSelectedCreature(AgentRef(bob));
+    worldTick(*w);
+    EXPECT_EQ(w->windowTitle().toStdString(), "Creatures 3 - bramvel (development build) - Bob");
+    bob->kill();
+    worldTick(*w);
+    EXPECT_EQ(w->windowTitle().toStdString(), "Creatures 3 - bramvel (development build) - Bob");
+}
+
+TEST_F(MainWindowTest, TheTickPutsTheScrollBarsOnTheCameraAndAsksForFrames) {
+    cameraMetaRoom(0, 8352, 1200, false);
+    auto w = window();
+    w->show();
+    int ticked = 0;
+    QObject::connect(w.get(), &QtBramvel::ticked, [&] { ticked++; });
+    engine.camera->moveTo(300, 100);
+    worldTick(*w);
+    EXPECT_EQ(ticked, 1);
+    EXPECT_EQ(w->view->horizontalScrollBar()->value(), 300);
+    EXPECT_EQ(w->view->verticalScrollBar()->value(), 100);
+    EXPECT_EQ(engine.camera->x, 300) << "the bars leave the camera where it is";
+    EXPECT_EQ(engine.camera->y, 100);
+    EXPECT_TRUE(backend->needsrender) << "the engine asked the backend for a frame";
+
+    // With display rendering off, a frame is still asked for when the calendar is a whole
+    // number of tick intervals.
+    backend->needsrender = false;
+    engine.displayrendering = false;
+    world.calendarTicks = 7;
+    worldTick(*w);
+    EXPECT_FALSE(backend->needsrender);
+    world.calendarTicks = 100;
+    worldTick(*w);
+    EXPECT_TRUE(backend->needsrender);
+    EXPECT_EQ(ticked, 3);
 }
 
 TEST_F(MainWindowTest, TheCreaturesMenuListsNornsAndLetsOnlyHatchedOnesBeChosen) {

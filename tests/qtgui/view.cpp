@@ -129,6 +129,14 @@ TEST_F(WorldViewTest, DraggingTheBarsMovesTheCameraInsideTheMetaroom) {
     view->followMetaRoom();
     view->horizontalScrollBar()->setValue(500);
     EXPECT_EQ(engine.camera->x, 10500);
+
+    // Values set from the camera leave it alone, unless a bar had to bound one.
+    view->setScrollValues(700, 300);
+    EXPECT_EQ(engine.camera->x, 10500);
+    view->setScrollValues(9000, 300);
+    EXPECT_EQ(view->horizontalScrollBar()->value(), 2200);
+    EXPECT_EQ(engine.camera->x, 12200);
+    EXPECT_EQ(engine.camera->y, 300);
 }
 
 TEST_F(WorldViewTest, AMetaroomRebuiltAfterTheMapIsClearedGetsNewScrollRanges) {

@@ -221,8 +221,7 @@ void QtBramvel::tick() {
 
         view->followMetaRoom();
         if (MetaRoom* m = engine.camera->getMetaRoom()) {
-            view->horizontalScrollBar()->setValue(engine.camera->x - int32_t(m->x));
-            view->verticalScrollBar()->setValue(engine.camera->y - int32_t(m->y));
+            view->setScrollValues(engine.camera->x - int32_t(m->x), engine.camera->y - int32_t(m->y));
         }
 
         if (engine.stoprequested)

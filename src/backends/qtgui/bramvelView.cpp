@@ -86,8 +86,24 @@ void bramvelView::updateScrollbars() {
     verticalScrollBar()->setRange(0, height - viewport()->height());
 }
 
+void bramvelView::setScrollValues(int horizontal, int vertical) {
+    // Set one at a time, the first bar would move the camera with the other's old value.
+    settingValues = true;
+    horizontalScrollBar()->setValue(horizontal);
+    verticalScrollBar()->setValue(vertical);
+    settingValues = false;
+    if (horizontalScrollBar()->value() != horizontal || verticalScrollBar()->value() != vertical)
+        moveCameraToBars();
+}
+
 void bramvelView::scrollContentsBy(int, int) {
     // Nothing in the viewport scrolls: the next frame shows the camera's new place.
+    if (settingValues)
+        return;
+    moveCameraToBars();
+}
+
+void bramvelView::moveCameraToBars() {
     if (!current.present)
         return;
     guarded([&] {

@@ -24,6 +24,9 @@ public:
     void followMetaRoom();
     /// Scroll ranges from the main camera's metaroom and the viewport's size.
     void updateScrollbars();
+    /// Puts both bars on the camera's place in its metaroom. The camera moves only when a bar
+    /// had to bound the value, and then once, to where both bars show.
+    void setScrollValues(int horizontal, int vertical);
 
     /// The size last passed to the backend; 0 by 0 before the first resize.
     int lastWidth() const { return lastwidth; }
@@ -57,6 +60,8 @@ private:
 
     /// Queues a button press or release; other buttons than left, right and middle queue nothing.
     void queueButton(QMouseEvent* event, bool pressed);
+    /// Moves the main camera to where the bars show in the current metaroom.
+    void moveCameraToBars();
     /// Runs an event handler's work; an error ends the event loop and reaches the entry point.
     template <class Work>
     void guarded(Work&& work);
@@ -65,4 +70,6 @@ private:
     int lastx = 0, lasty = 0;
     MetaRoomShape current;
     int lastwidth = 0, lastheight = 0;
+    /// Set while `setScrollValues` moves the bars: the camera is there already.
+    bool settingValues = false;
 };
