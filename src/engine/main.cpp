@@ -1,6 +1,7 @@
 // The bramvel program's entry point: banner, backends, command line, start-up, main loop, shutdown.
 #include "backends/AudioBackend.h"
 #include "backends/Backend.h"
+#include "backends/qtgui/QtBackend.h"
 #include "backends/sdl/SDLBackend.h"
 #include "backends/sdl/SDLMixerBackend.h"
 #include "engine/Engine.h"
@@ -16,9 +17,9 @@ int main(int argc, char** argv) {
                   << "An engine for the Creatures games.\n"
                   << std::endl;
 
-        // The last registration is the default. This build has no Qt window, so the SDL
-        // window is the default backend; SDL_mixer is the default sound.
+        // The last registration is the default: the Qt window, then SDL_mixer for sound.
         engine.addBackend("sdl", std::make_shared<SDLBackend>());
+        engine.addBackend("qt", std::make_shared<QtBackend>());
         engine.addAudioBackend("sdlmixer", std::make_shared<SDLMixerBackend>());
 
         if (!engine.readCommandLine(argc, argv))

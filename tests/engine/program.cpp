@@ -87,7 +87,7 @@ TEST_F(ProgramTest, HelpListsTheOptionsInOrderAfterTheBannerAndExitsWith1) {
         "-V, --version Display bramvel version",
         "-s, --silent Disable all sounds",
         "-l, --language arg Select the language; default is 'en'",
-        "-k, --backend arg Select the backend (options: null, sdl); default is sdl",
+        "-k, --backend arg Select the backend (options: null, qt, sdl); default is qt",
         "-o, --audiobackend arg Select the audio backend (options: null, sdlmixer); default is sdlmixer",
         "-d, --data-path arg Sets or adds a path to a data directory",
         "-b, --bootstrap arg Sets or adds a path or COS file to bootstrap from",
@@ -244,8 +244,8 @@ TEST_F(ProgramTest, UnknownBackendsFailAfterTheWorldIsSetUp) {
     };
     const Case cases[] = {
         {{"-k", "nosuch"}, "* Initialising backend nosuch...", "No such backend nosuch"},
-        // The Qt window is not built.
-        {{"-k", "qt"}, "* Initialising backend qt...", "No such backend qt"},
+        // A name no backend is registered under.
+        {{"-k", "opengl"}, "* Initialising backend opengl...", "No such backend opengl"},
         {{"-k", "null", "-o", "openal"},
          "* Initialising audio backend openal...",
          "No such audio backend openal"},
@@ -398,6 +398,31 @@ TEST_F(ProgramTest, WithoutNorunTheHeadlessEngineRunsUntilInterruptedOrTerminate
         EXPECT_EQ(out.find("Told not to run"), std::string::npos);
         EXPECT_EQ(out.find("Fatal"), std::string::npos) << out;
     }
+}
+
+TEST_F(ProgramTest, TheDefaultWindowWithoutAnyDisplayEndsWithTheFatalReportNamingTheBackendOption) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        unsetenv(name);
+    ProgramResult r = run({"-o", "null", "-g", "c3", "-d", BRAMVEL_SAMPLE_WORLD});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    // The world started first; the window is what failed.
+    EXPECT_NE(r.out.find("* Done startup."), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.rfind(fatal, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("-k null"), std::string::npos) << r.err;
+}
+
+TEST_F(ProgramTest, TheDefaultWindowOffscreenRunsUntilTerminatedAndExitsWith0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    RunningBramvel program({"-o", "null", "-g", "c3", "-d", BRAMVEL_SAMPLE_WORLD}, work.path);
+    ASSERT_TRUE(program.waitForOutput("* Done startup.\n", std::chrono::seconds(20)))
+        << readBytes(program.output);
+    EXPECT_FALSE(program.waitFor(std::chrono::milliseconds(500)).has_value()) << readBytes(program.output);
+    kill(program.pid, SIGTERM);
+    std::optional<int> status = program.waitFor(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << readBytes(program.output);
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << readBytes(program.output);
+    EXPECT_EQ(readBytes(program.output).find("Fatal"), std::string::npos);
 }
 
 TEST_F(ProgramTest, AScriptThatQuitsEndsTheRunAtTheNextTick) {

@@ -94,6 +94,34 @@ TEST_F(SDLProgramTest, ServesCaosOnItsPortAndKeepsRunningAfterErrorsAndStrangers
     EXPECT_TRUE(engine.running());
 }
 
+TEST_F(SDLProgramTest, TheDefaultQtWindowOffscreenRunsTheSampleWorldAsSdlDoes) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (bool qt : {false, true}) {
+        SCOPED_TRACE(qt ? "default backend" : "-k sdl");
+        TempDir runDirectory("run");
+        std::vector<std::string> arguments = {"-o", "null", "-d", BRAMVEL_SAMPLE_WORLD};
+        if (!qt)
+            arguments.insert(arguments.begin(), {"-k", "sdl"});
+        RunningEngine engine(arguments, runDirectory.path);
+        int port = engine.port();
+        ASSERT_NE(port, -1) << engine.text();
+        // The house ball rolls 3 pixels a tick.
+        const std::string where = "enum 2 21 1000 outv posl next\nrscr\n";
+        std::string first = request(port, where);
+        std::this_thread::sleep_for(300ms);
+        std::string second = request(port, where);
+        ASSERT_TRUE(std::regex_match(first, std::regex("[0-9.]+"))) << first << engine.text();
+        ASSERT_TRUE(std::regex_match(second, std::regex("[0-9.]+"))) << second;
+        EXPECT_NE(first, second) << "the ball moved";
+        EXPECT_TRUE(engine.running()) << engine.text();
+        kill(engine.pid, SIGTERM);
+        std::optional<int> status = engine.waitFor(30s);
+        ASSERT_TRUE(status.has_value());
+        ASSERT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << engine.text();
+    }
+}
+
 TEST_F(SDLProgramTest, SilentClientIsDroppedAfterTheTimeLimitAndTheEngineGoesOn) {
     RunningEngine engine = start();
     int port = engine.port();

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Runs bramvel with the SDL backend in a real X window on Xvfb and takes a screenshot.
 
-Usage: screenshot.py <bramvel> <data directory> <output PNG>
+Usage: screenshot.py <bramvel> <data directory> <output PNG> [sdl|default]
+
+With "default" the engine runs on its default backend, the Qt main window: the screenshot
+must then show the window's menu bar above the sample world's sky.
 
 Xvfb keeps its screen in a file in XWD format (-fbdir), which this script reads: no
 screenshot tool is needed. The root window is white (-wr), so the engine's window is the
@@ -70,11 +73,70 @@ def write_png(path, rows):
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+class Problem(Exception):
+    """What is wrong with the screen as it is now; it may pass once the engine has drawn."""
+
+
+def find_window(screen, backend):
+    """The engine's window on the screen, checked, as (rows, left, top)."""
+    white = (255, 255, 255)
+    xs = [x for row in screen for x, pixel in enumerate(row) if pixel != white]
+    ys = [y for y, row in enumerate(screen) if any(pixel != white for pixel in row)]
+    if not xs:
+        raise Problem("no window on the screen")
+    left, right, top, bottom = min(xs), max(xs) + 1, min(ys), max(ys) + 1
+    if (right - left, bottom - top) != (800, 600):
+        raise Problem("the window covers %dx%d at (%d, %d), not 800x600" % (right - left, bottom - top, left, top))
+    window = [row[left:right] for row in screen[top:bottom]]
+    colours = {pixel for row in window for pixel in row}
+    if len(colours) < 2:
+        raise Problem("the window shows one colour only: the world was not drawn")
+    if backend == "default":
+        check_menu_bar_above_world(window)
+    return window, left, top
+
+
+def is_sky(pixel):
+    """The sample world's sky: blue well above red, at the top of its background."""
+    r, g, b = pixel
+    return b >= 200 and b - r >= 30 and g >= 120
+
+
+def is_grey(pixel):
+    r, g, b = pixel
+    return max(r, g, b) - min(r, g, b) <= 16
+
+
+def check_menu_bar_above_world(window):
+    """The Qt main window: a grey menu bar with dark text at the top, the world below it."""
+    column = 5
+    world_top = next((y for y, row in enumerate(window) if is_sky(row[column])), None)
+    if world_top is None:
+        raise Problem("no sample-world sky in the window's left column")
+    if world_top < 12 or world_top > 80:
+        raise Problem("the world starts %d pixels below the window's top: no menu bar above it" % world_top)
+    bar = window[:world_top]
+    bar_pixels = [pixel for row in bar for pixel in row]
+    grey = sum(1 for pixel in bar_pixels if is_grey(pixel))
+    if grey < 0.9 * len(bar_pixels):
+        raise Problem("the strip above the world is not a grey menu bar")
+    if not any(sum(pixel) < 200 for pixel in bar_pixels):
+        raise Problem("the menu bar holds no text")
+    world_colours = {pixel for row in window[world_top:world_top + 300] for pixel in row[:700]}
+    if len(world_colours) < 10:
+        raise Problem("the view below the menu bar shows %d colours, not the sample world" % len(world_colours))
+    print("menu bar of %d rows above the world" % world_top)
+
+
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         print(__doc__)
         return 1
-    program, data_dir, png = sys.argv[1:]
+    program, data_dir, png = sys.argv[1:4]
+    backend = sys.argv[4] if len(sys.argv) == 5 else "sdl"
+    if backend not in ("sdl", "default"):
+        print(__doc__)
+        return 1
     try:
         subprocess.run(["Xvfb", "-help"], capture_output=True)
     except FileNotFoundError:
@@ -97,9 +159,14 @@ def main():
             env = dict(os.environ, DISPLAY=":%d" % display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
                        HOME=work, LANG="C")
             env.pop("XAUTHORITY", None)
+            # Qt picks its X11 platform by itself; a headless choice from the caller must not win.
+            env.pop("QT_QPA_PLATFORM", None)
+            arguments = [program, "-o", "null", "-d", data_dir]
+            if backend == "sdl":
+                arguments[1:1] = ["-k", "sdl"]
             log_path = os.path.join(work, "bramvel.log")
             with open(log_path, "wb") as log:
-                engine = subprocess.Popen([program, "-k", "sdl", "-o", "null", "-d", data_dir], env=env, cwd=work,
+                engine = subprocess.Popen(arguments, env=env, cwd=work,
                                           stdout=log, stderr=subprocess.STDOUT)
             deadline = time.time() + 30
             while b"* Done startup." not in open(log_path, "rb").read():
@@ -111,19 +178,19 @@ def main():
             if engine.poll() is not None:
                 fail("the engine stopped:\n" + open(log_path, "rb").read().decode(errors="replace"))
 
-            screen = read_xwd(os.path.join(work, "Xvfb_screen0"))
-            white = (255, 255, 255)
-            xs = [x for row in screen for x, pixel in enumerate(row) if pixel != white]
-            ys = [y for y, row in enumerate(screen) if any(pixel != white for pixel in row)]
-            if not xs:
-                fail("no window on the screen")
-            left, right, top, bottom = min(xs), max(xs) + 1, min(ys), max(ys) + 1
-            if (right - left, bottom - top) != (800, 600):
-                fail("the window covers %dx%d at (%d, %d), not 800x600" % (right - left, bottom - top, left, top))
-            window = [row[left:right] for row in screen[top:bottom]]
-            colours = {pixel for row in window for pixel in row}
-            if len(colours) < 2:
-                fail("the window shows one colour only: the world was not drawn")
+            # A loaded machine may take a while to map and paint the window: look again until
+            # the screen passes or the time is up.
+            deadline = time.time() + 20
+            while True:
+                try:
+                    window, left, top = find_window(read_xwd(os.path.join(work, "Xvfb_screen0")), backend)
+                    break
+                except Problem as problem:
+                    if engine.poll() is not None:
+                        fail("the engine stopped:\n" + open(log_path, "rb").read().decode(errors="replace"))
+                    if time.time() > deadline:
+                        fail(str(problem))
+                    time.sleep(0.25)
             write_png(png, window)
             print("window at (%d, %d); screenshot in %s" % (left, top, png))
 
