@@ -117,19 +117,7 @@ void c_NEW_CREA_c1_c2(caosVM& vm) {
         throw creaturesException(std::string("failed to find genome file '") + name + "'");
     caos_assert(genome->getVersion() == engine.version);
     sex = definiteSex(sex);
-
-    auto body = std::make_shared<SkeletalCreature>(4);
-    std::unique_ptr<Creature> model;
-    if (engine.version == 1)
-        model = std::make_unique<c1Creature>(genome, sex == 2, 0, body.get());
-    else
-        model = std::make_unique<c2Creature>(genome, sex == 2, 0, body.get());
-    body->attachCreature(std::move(model));
-    enterWorld(*body);
-
-    body->genome_slots[0] = genome;
-    std::string made = world.newMonikerForGenome(genome, path, AgentRef(body));
-    world.history.getMoniker(made).setBorn(AgentRef(body));
+    auto body = hatchOldCreature(genome, sex == 2, path);
     vm.setTarg(AgentRef(body));
 }
 

@@ -447,3 +447,25 @@ void SkeletalCreature::render(RenderTarget* target, int32_t x0, int32_t y0) {
         }
     }
 }
+
+std::shared_ptr<SkeletalCreature> hatchOldCreature(const std::shared_ptr<genomeFile>& genome, bool female,
+                                                   const std::string& path) {
+    auto body = std::make_shared<SkeletalCreature>(4);
+    std::unique_ptr<Creature> model;
+    if (engine.version == 1)
+        model = std::make_unique<c1Creature>(genome, female, 0, body.get());
+    else
+        model = std::make_unique<c2Creature>(genome, female, 0, body.get());
+    body->attachCreature(std::move(model));
+    try {
+        body->finishInit();
+    } catch (...) {
+        // The body entered the world before its parts failed to load.
+        body->kill();
+        throw;
+    }
+    body->genome_slots[0] = genome;
+    std::string made = world.newMonikerForGenome(genome, path, AgentRef(body));
+    world.history.getMoniker(made).setBorn(AgentRef(body));
+    return body;
+}

@@ -192,3 +192,12 @@ private:
     unsigned int gaitStep = 0;
     const creatureGaitGene* currentGait = nullptr;
 };
+
+class genomeFile;
+
+/// Hatches a C1/C2 creature of family 4 from a genome file's genome: a c1 or c2 model on a
+/// skeletal body that enters the world, with genome slot 0 holding the genome under a new
+/// moniker made by the body (its history text is `path`). A body whose parts fail to load
+/// leaves the world again and the error goes on.
+std::shared_ptr<SkeletalCreature> hatchOldCreature(const std::shared_ptr<genomeFile>& genome, bool female,
+                                                   const std::string& path);

@@ -418,8 +418,9 @@ void QtBramvel::newNorn() {
         return;
     guarded([&] {
         std::shared_ptr<genomeFile> genome;
+        std::string path;
         try {
-            genome = world.loadGenomeFile("test");
+            genome = world.loadGenomeFile("test", &path);
         } catch (const creaturesException& e) {
             showWarning(tr("Couldn't load genome file:"), QString::fromStdString(e.describe()));
             return;
@@ -427,25 +428,13 @@ void QtBramvel::newNorn() {
         if (!genome)
             return;
 
-        auto agent = std::make_shared<SkeletalCreature>(4);
-        bool female = randomNumber() >= 16384;
+        std::shared_ptr<SkeletalCreature> agent;
         try {
-            std::unique_ptr<Creature> model;
-            if (engine.version == 1)
-                model = std::make_unique<c1Creature>(genome, female, 0, agent.get());
-            else
-                model = std::make_unique<c2Creature>(genome, female, 0, agent.get());
-            agent->attachCreature(std::move(model));
-            agent->finishInit();
+            agent = hatchOldCreature(genome, randomNumber() >= 16384, path);
         } catch (const creaturesException& e) {
-            // A body that entered the world before it failed to load leaves it again.
-            agent->kill();
             showWarning(tr("Couldn't create creature:"), QString::fromStdString(e.describe()));
             return;
         }
-
-        world.newMonikerForGenome(genome, "test", AgentRef(agent));
-        world.history.getMoniker(world.history.findMonikerOfGenome(genome)).setBorn(AgentRef(agent));
         agent->getCreature()->registerBirth();
         if (world.hand)
             world.hand->addCarried(AgentRef(agent));
