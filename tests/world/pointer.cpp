@@ -449,10 +449,14 @@ class ClickRecordingPart : public DullPart {
 public:
     using DullPart::DullPart;
     std::vector<std::pair<float, float>> clicks;
+    /// How often the hotspot came onto the part and left it.
+    int entered = 0, left = 0;
     int handleClick(float x, float y) override {
         clicks.emplace_back(x, y);
         return -1;
     }
+    void mouseIn() override { entered++; }
+    void mouseOut() override { left++; }
 };
 
 class ClickRecordingAgent : public Agent {
@@ -618,4 +622,27 @@ TEST_F(PointerTest, TheHandTakesWhatAnotherAgentCarriesAndReportsOnlyItsOwnDrops
     hand->dropCarried(AgentRef(load.get()));
     runHandScript();
     EXPECT_EQ(outv, std::vector<int>({105}));
+}
+
+TEST_F(PointerTest, TheTickTellsAPartWhenTheHotspotComesOntoItAndLeavesIt) {
+    game("c3");
+    auto agent = make<ClickRecordingAgent>();
+    agent->x = 100;
+    agent->y = 100;
+    const ClickRecordingPart& part = *agent->recorder;
+    pointAt(105, 104);
+    hand->tick();
+    hand->tick();
+    EXPECT_EQ(std::make_pair(part.entered, part.left), std::make_pair(1, 0));
+    EXPECT_EQ(std::make_pair(hand->lastAgent.alive(), hand->lastPartId),
+              std::make_pair((Agent*)agent.get(), 0));
+    pointAt(500, 500);
+    hand->tick();
+    EXPECT_EQ(std::make_pair(part.entered, part.left), std::make_pair(1, 1));
+    EXPECT_FALSE(hand->lastAgent);
+    // A paused hand notices nothing.
+    hand->paused = true;
+    pointAt(105, 104);
+    hand->tick();
+    EXPECT_EQ(part.entered, 1);
 }
