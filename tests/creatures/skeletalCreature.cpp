@@ -4,6 +4,8 @@
 #include "creatures/skeletalFixture.h"
 #include "images/creaturesImage.h"
 #include "support/recordingTarget.h"
+#include "world/PointerAgent.h"
+#include "world/SimpleAgent.h"
 
 #include <gtest/gtest.h>
 
@@ -308,6 +310,11 @@ TEST_F(SkeletalTest, ClicksInTheUpperHalfGiveOne) {
     for (const auto& [below, event] : cases)
         EXPECT_EQ(c->handleClick(120, 200 + below), event) << below << " below the top";
     EXPECT_EQ(c->part(0)->handleClick(5, 10), 1) << "through the part";
+    // The hand reports what a click would do over any part of a skeleton, and only there.
+    EXPECT_TRUE(isCreaturePart(c->part(0)));
+    auto plain = std::make_shared<SimpleAgent>(
+        2, 1, 1, 100, testsupport::bodyPartName('a', engine.gametype, 0, false, 0, 0), 0);
+    EXPECT_FALSE(isCreaturePart(plain->part(0)));
 }
 
 TEST_F(SkeletalTest, TheFaceFrameAndTheFaceSprite) {
