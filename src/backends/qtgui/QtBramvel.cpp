@@ -18,6 +18,7 @@
 #include "world/Agent.h"
 #include "world/MetaRoom.h"
 #include "world/MonikerHistory.h"
+#include "world/PointerAgent.h"
 #include "world/Random.h"
 #include "world/World.h"
 
