@@ -5,6 +5,7 @@
 #include "backends/RenderTarget.h"
 #include "engine/Engine.h"
 #include "images/creaturesImage.h"
+#include "world/PointerAgent.h"
 #include "world/World.h"
 
 #include <memory>

@@ -8,7 +8,7 @@
 #include "world/Blackboard.h"
 #include "world/Bubble.h"
 #include "world/CompoundPart.h"
-#include "world/SimpleAgent.h"
+#include "world/PointerAgent.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ class TypingBubbles : public testing::Test {
 protected:
     std::shared_ptr<TypingBackend> backend = std::make_shared<TypingBackend>();
     testsupport::TempDir data{"typing"};
-    std::shared_ptr<SimpleAgent> hand;
+    std::shared_ptr<PointerAgent> hand;
 
     void SetUp() override {
         engine.backend = backend;
@@ -75,16 +75,17 @@ protected:
         engine.version = 0;
     }
 
-    /// Switches the game and puts a hand of one 20 x 20 "syst" frame at (100, 300).
+    /// Switches the game and puts a hand of the first 20 x 20 "syst" frame at (100, 300).
     void game(const std::string& gametype) {
         engine.gametype = gametype;
         engine.version = gametype == "c1" ? 1 : gametype == "c2" ? 2 : 3;
         world.hand = nullptr;
+        // The hand's own kill is empty. Released first, so that a rewritten "syst" is read
+        // afresh.
         if (hand)
-            hand->kill();
-        // Released first, so that a rewritten "syst" is read afresh.
+            hand->Agent::kill();
         hand.reset();
-        hand = std::make_shared<SimpleAgent>(2, 1, 1, 10000, "syst", 0);
+        hand = std::make_shared<PointerAgent>("syst");
         hand->finishInit();
         hand->moveTo(100, 300);
         world.hand = hand.get();

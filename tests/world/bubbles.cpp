@@ -5,6 +5,7 @@
 
 #include "support/bubbleFiles.h"
 #include "world/Bubble.h"
+#include "world/PointerAgent.h"
 
 #include <memory>
 #include <string>
@@ -29,9 +30,11 @@ protected:
         ViewTest::TearDown();
     }
 
-    /// Switches the game and gives the world a hand of 20 x 20 at (x, y).
-    std::shared_ptr<SimpleAgent> hand(float x, float y) {
-        auto h = simple(x, y);
+    /// Gives the world a hand of 20 x 20 at (x, y).
+    static std::shared_ptr<PointerAgent> hand(float x, float y) {
+        auto h = std::make_shared<PointerAgent>("syst");
+        h->finishInit();
+        h->moveTo(x, y);
         world.hand = h.get();
         return h;
     }
@@ -76,9 +79,11 @@ TEST_F(BubbleTest, PictureAndPlaneFollowGenerationKindSideAndSpeaker) {
         SCOPED_TRACE(testing::Message() << c.game << (c.speech ? " speech" : " editable") << " at "
                                         << c.speakerX << (c.speakerIsHand ? " by the hand" : ""));
         useGame(c.game);
-        auto speaker = simple(c.speakerX, 300);
+        std::shared_ptr<Agent> speaker;
         if (c.speakerIsHand)
-            world.hand = speaker.get();
+            speaker = hand(c.speakerX, 300);
+        else
+            speaker = simple(c.speakerX, 300);
         Bubble* b = Bubble::newBubble(speaker.get(), c.speech, "");
         ASSERT_TRUE(b);
         // Losing the focus below kills an editable bubble.
@@ -95,7 +100,8 @@ TEST_F(BubbleTest, PictureAndPlaneFollowGenerationKindSideAndSpeaker) {
         EXPECT_EQ(keep->isDying(), !c.speech);
         if (!keep->isDying())
             keep->kill();
-        speaker->kill();
+        // The hand is never killed; its own kill is empty.
+        speaker->Agent::kill();
     }
 }
 
