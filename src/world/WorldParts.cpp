@@ -48,8 +48,8 @@ CompoundPart* World::partAt(unsigned int x, unsigned int y, bool obeyTransparenc
         if (agent == hand)
             continue;
 
-        const int64_t dx = offsetFrom(x, agent->x), dy = offsetFrom(y, agent->y);
-        const int64_t width = part->getWidth(), height = part->getHeight();
+        const int64_t dx = offsetFrom(x, agent->x);
+        const int64_t width = part->getWidth();
         // Both bounds are inclusive: the column and row just past the part still hit. In a
         // wrapping metaroom a part drawn across the seam is also hit past the left edge.
         auto across = [&](int64_t ox) { return part->x <= ox && ox <= part->x + width; };
@@ -58,7 +58,9 @@ CompoundPart* World::partAt(unsigned int x, unsigned int y, bool obeyTransparenc
             rx = dx + metaroom->width;
         else if (!across(dx))
             continue;
-        if (dy < part->y || dy > part->y + height)
+        // Most parts miss across already; the vertical test is left until here.
+        const int64_t dy = offsetFrom(y, agent->y);
+        if (dy < part->y || dy > part->y + part->getHeight())
             continue;
 
         if (obeyTransparency) {

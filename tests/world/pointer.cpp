@@ -10,6 +10,7 @@
 #include "world/PointerAgent.h"
 #include "world/Room.h"
 #include "world/partsFixture.h"
+#include "world/viewFixture.h"
 
 #include <memory>
 #include <string>
@@ -246,11 +247,18 @@ TEST_F(PointerTest, ARightClickWhilePausedOrEditingPicksNothingUp) {
 
 TEST_F(PointerTest, C2RefusesADropOverDropStatus0WithTheOverlayForEightTicks) {
     game("c2");
+    auto audio = std::make_shared<worldtest::RecordingAudio>();
+    std::shared_ptr<AudioBackend> previousAudio = engine.audio;
+    engine.audio = audio;
     auto load = thing(0, 0, Agent::attrMouseable);
     hand->addCarried(AgentRef(load.get()));
     load->x = 100;
     load->y = 100;
     hand->handleEvent(press(buttonRight));
+    engine.audio = previousAudio;
+    ASSERT_EQ(audio->loaded.size(), 1u);
+    EXPECT_EQ(audio->loaded[0]->name, "excl");
+    EXPECT_EQ(hand->sound, audio->loaded[0]) << "the hand's own sound";
     EXPECT_TRUE(takeEvents().empty());
     EXPECT_EQ(hand->carrying.alive(), load.get());
     ASSERT_TRUE(hand->overlay);
@@ -588,4 +596,26 @@ TEST_F(PointerTest, SetUpMakesTheHandFromTheCatalogueTagOrFallsBackToASprite) {
         world.shutdown();
         EXPECT_EQ(world.hand, nullptr);
     }
+}
+
+TEST_F(PointerTest, TheHandTakesWhatAnotherAgentCarriesAndReportsOnlyItsOwnDrops) {
+    game("c3");
+    install("scrp 2 3 5 105 dbg: outv 105 endm");
+    auto carrier = thing(300, 100, 0, 6);
+    auto load = thing(0, 0, Agent::attrMouseable, 5);
+    carrier->addCarried(AgentRef(load.get()));
+    hand->addCarried(AgentRef(load.get()));
+    EXPECT_FALSE(carrier->carrying) << "the previous carrier has let go";
+    EXPECT_EQ(hand->carrying.alive(), load.get());
+    EXPECT_EQ(load->carriedby.alive(), hand.get());
+    runHandScript();
+
+    outv.clear();
+    hand->dropCarried(AgentRef(load.get()));
+    runHandScript();
+    EXPECT_EQ(outv, std::vector<int>({105}));
+    // A second drop, as a second queued drop event would make, runs no pointer script.
+    hand->dropCarried(AgentRef(load.get()));
+    runHandScript();
+    EXPECT_EQ(outv, std::vector<int>({105}));
 }
