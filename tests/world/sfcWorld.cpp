@@ -524,3 +524,11 @@ TEST_F(SfcWorld, AnImportedWorldTicksWithoutScriptErrors) {
     EXPECT_EQ(only(2, 8, 1)->object_variables[0].getInt(), 1);
     EXPECT_EQ(lift->object_variables[1].getInt(), 2);
 }
+
+TEST_F(SfcWorld, APointerToolWithoutAHandIsRefusedBeforeAnythingIsBuilt) {
+    ASSERT_EQ(world.hand, nullptr);
+    EXPECT_EQ(buildError(everyKind(true, true, boards)), sfcFailure("world.hand", 1150));
+    EXPECT_EQ(world.map.getMetaRoomCount(), 0u);
+    EXPECT_TRUE(world.agents.empty());
+    EXPECT_EQ(world.scriptorium->getScript(2, 8, 1, 9), nullptr);
+}
