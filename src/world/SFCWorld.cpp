@@ -15,6 +15,7 @@
 #include "world/Vehicle.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <iostream>
 #include <sstream>
@@ -76,12 +77,12 @@ void SFCFile::fixVariables() {
             if (!variable.hasInt())
                 continue;
             int32_t id = variable.getInt();
-            for (SFCObject* object : objects) {
-                if (static_cast<int32_t>(object->unid) == id) {
-                    variable = caosVar(AgentRef(object->createdAgent()));
-                    break;
-                }
-            }
+            auto matches = [id](const SFCObject* object) { return static_cast<int32_t>(object->unid) == id; };
+            // In file order: the listed objects, then the scenery.
+            if (auto it = std::find_if(objects.begin(), objects.end(), matches); it != objects.end())
+                variable = caosVar(AgentRef((*it)->createdAgent()));
+            else if (auto sc = std::find_if(scenery.begin(), scenery.end(), matches); sc != scenery.end())
+                variable = caosVar(AgentRef((*sc)->createdAgent()));
             // An id that names no saved object refers to nothing.
             if (variable.hasInt())
                 variable = caosVar(AgentRef());

@@ -467,7 +467,11 @@ TEST_F(SfcWorld, C2VariablesNamingObjectsBecomeReferences) {
     plain.genus = 20;
     plain.variables.assign(11, 0);
     plain.variables[10] = w.objects[3].unid;
-    w.objects.insert(w.objects.end(), {watcher, lost, other, plain});
+    // Scenery has ids as well.
+    Object sceneryWatcher = simpleObject(2);
+    sceneryWatcher.genus = 17;
+    sceneryWatcher.variables = {0, w.scenery[0].unid};
+    w.objects.insert(w.objects.end(), {watcher, lost, other, plain, sceneryWatcher});
     build(w);
 
     Agent* lift = only(2, 20, 3);
@@ -483,6 +487,7 @@ TEST_F(SfcWorld, C2VariablesNamingObjectsBecomeReferences) {
     EXPECT_EQ(o->object_variables[0].getAgent().get(), only(2, 8, 1));
     EXPECT_TRUE(o->object_variables[1].hasInt());
     EXPECT_EQ(only(2, 20, 12)->object_variables[10].getInt(), static_cast<int>(w.objects[3].unid));
+    EXPECT_EQ(only(2, 17, 2)->object_variables[1].getAgent().get(), only(1, 8, 30));
 }
 
 TEST_F(SfcWorld, C1KeepsVariablesAsNumbers) {
