@@ -303,6 +303,10 @@ void SFCCompoundObject::fillCompound(CompoundAgent* agent) {
         applyEntity(agent, made, static_cast<unsigned int>(j), e);
     }
 
+    // The lowest plane is the agent's own, so that its parts stand among the simple objects'
+    // planes as they were saved rather than behind everything.
+    agent->setZOrder(static_cast<int32_t>(minzorder));
+
     for (unsigned int k = 0; k < 6; k++) {
         agent->setHotspotLoc(k, hotspots[k].left, hotspots[k].top, hotspots[k].right, hotspots[k].bottom);
         agent->setHotspotFunc(k, static_cast<int32_t>(functions[k]));

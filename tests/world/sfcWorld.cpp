@@ -293,7 +293,9 @@ TEST_F(SfcWorld, CompoundPartsArePlacedRelativeToTheLowestPlane) {
     auto* a = dynamic_cast<CompoundAgent*>(only(2, 9, 1));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(std::make_tuple(a->x, a->y), std::make_tuple(100.0f, 50.0f));
-    EXPECT_EQ(a->zorder, 0);
+    // The agent stands in the lowest plane of its parts.
+    EXPECT_EQ(a->zorder, 3000);
+    EXPECT_EQ(a->part(1)->getZOrder(), 3100);
     EXPECT_EQ(std::make_tuple(a->spritefile, a->firstimage, a->imagecount),
               std::make_tuple(std::string("spr0"), 0u, 1u));
     EXPECT_EQ(a->timerrate, 3);
