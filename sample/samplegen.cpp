@@ -1,6 +1,7 @@
 // Writes the generated part of the sample world into a data directory: its two backgrounds,
-// its sprites and the bootstrap script that builds its map. Rooms are drawn into the
-// backgrounds from the same table that the script is written from.
+// its sprites (the hand's among them, and the old games' system sprite) and the bootstrap
+// script that builds its map. Rooms are drawn into the backgrounds from the same table that
+// the script is written from.
 #include "support/imageWriters.h"
 #include "support/mngWriter.h"
 
@@ -111,6 +112,41 @@ std::vector<Frame16> handFrames() {
                     f.pixels[size_t(y) * 24 + x] = outline   ? colour(10, 10, 10)
                                                    : pressed ? colour(250, 210, 60)
                                                              : colour(250, 250, 250);
+            }
+        }
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+/// The old games' system sprite, which their hand is drawn from when the world has no
+/// pointer of its own: 18 frames of 16 x 16. Frame 0 is the hand, 15 and 16 the marks shown
+/// over a creature (activate 2 and 1), 17 the cross of a refused drop; the others are plain
+/// squares.
+std::vector<Frame16> systFrames() {
+    std::vector<Frame16> frames;
+    for (int i = 0; i < 18; i++) {
+        Frame16 f{16, 16, std::vector<uint16_t>(16 * 16, 0)};
+        for (int y = 0; y < 16; y++) {
+            for (int x = 0; x < 16; x++) {
+                bool set = false;
+                uint16_t c = colour(250, 250, 250);
+                if (i == 0) {
+                    set = x <= y * 2 / 3 && y < 13;
+                } else if (i == 15 || i == 16) {
+                    // A dot, with a ring around it for the second activation.
+                    const int dx = x - 8, dy = y - 8, d = dx * dx + dy * dy;
+                    set = d <= 9 || (i == 15 && d >= 36 && d <= 49);
+                    c = colour(60, 200, 60);
+                } else if (i == 17) {
+                    set = x == y || x == 15 - y || x + 1 == y || x == 14 - y;
+                    c = colour(220, 40, 40);
+                } else {
+                    set = x == 0 || y == 0 || x == 15 || y == 15;
+                    c = colour(120, 120, 120);
+                }
+                if (set)
+                    f.pixels[size_t(y) * 16 + x] = c;
             }
         }
         frames.push_back(f);
@@ -241,6 +277,7 @@ int main(int argc, char** argv) {
         writeFile(out / "Backgrounds" / "sample.blk", blkFile(blocksWide, blocksHigh, background(1.0)));
         writeFile(out / "Backgrounds" / "sample_dusk.blk", blkFile(blocksWide, blocksHigh, background(0.55)));
         writeFile(out / "Images" / "hand.c16", c16File(handFrames()));
+        writeFile(out / "Images" / "syst.c16", c16File(systFrames()));
         writeFile(out / "Images" / "ball.c16", c16File(ballFrames({220, 60, 50})));
         writeFile(out / "Images" / "crate.c16", c16File(crateFrames()));
         writeText(out / "Bootstrap" / "001 World" / "map.cos", mapScript());

@@ -9,6 +9,7 @@
 #include "world/CompoundAgent.h"
 #include "world/CompoundPart.h"
 #include "world/Perception.h"
+#include "world/PointerAgent.h"
 #include "world/Random.h"
 #include "world/SimpleAgent.h"
 #include "world/Vehicle.h"

@@ -8,6 +8,7 @@
 #include "world/Agent.h"
 #include "world/Map.h"
 #include "world/Perception.h"
+#include "world/PointerAgent.h"
 #include "world/World.h"
 
 #include <cmath>

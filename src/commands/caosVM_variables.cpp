@@ -5,6 +5,7 @@
 #include "creatures/CreatureAgent.h"
 #include "engine/Engine.h"
 #include "world/Agent.h"
+#include "world/PointerAgent.h"
 #include "world/Random.h"
 #include "world/SimpleAgent.h"
 #include "world/Vehicle.h"
@@ -257,6 +258,8 @@ void v_TYPE(caosVM& vm) {
         const std::type_info& kind = typeid(*agent);
         if (kind == typeid(SimpleAgent))
             type = 3;
+        else if (kind == typeid(PointerAgent))
+            type = 4;
         else if (kind == typeid(CompoundAgent))
             type = 5;
         else if (kind == typeid(Vehicle))

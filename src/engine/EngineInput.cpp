@@ -6,6 +6,7 @@
 #include "world/CompoundPart.h"
 #include "world/Map.h"
 #include "world/MetaRoom.h"
+#include "world/PointerAgent.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -154,9 +155,15 @@ void Engine::handleTextInput(const std::string& text) {
 }
 
 void Engine::handleMouseMove(const BackendEvent& event) {
-    // The hand follows the mouse and its hot spot is what scripts see; until the world has
-    // its hand, the mouse position stands for that hot spot.
-    queueInputEvent(75, maskMouseMove, caosVar(float(event.x)), caosVar(float(event.y)));
+    // The hand follows the mouse, and its hot spot is what scripts see; without a hand the
+    // mouse position in the window stands for it.
+    float hx = float(event.x), hy = float(event.y);
+    if (world.hand) {
+        world.hand->handleEvent(event);
+        hx = std::trunc(world.hand->hotspotWorldX());
+        hy = std::trunc(world.hand->hotspotWorldY());
+    }
+    queueInputEvent(75, maskMouseMove, caosVar(hx), caosVar(hy));
 }
 
 void Engine::handleMouseButton(const BackendEvent& event) {
@@ -174,6 +181,8 @@ void Engine::handleMouseButton(const BackendEvent& event) {
             agent->queueScript(78, AgentRef(), caosVar(int32_t(event.button == buttonWheelUp ? -120 : 120)),
                                caosVar(int32_t(0)));
     }
+    if (world.hand)
+        world.hand->handleEvent(event);
 }
 
 void Engine::handleResize() {

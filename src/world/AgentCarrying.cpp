@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "world/CompoundPart.h"
+#include "world/PointerAgent.h"
 #include "world/Vehicle.h"
 #include "world/World.h"
 
@@ -32,6 +33,11 @@ void Agent::addCarried(AgentRef agent) {
         return;
     if (std::shared_ptr<Agent> vehicle = a->invehicle.lock())
         vehicle->dropCarried(agent);
+    // Taken from another carrier (the hand takes things from creatures): that one lets go
+    // first, so that no two agents hold it.
+    if (std::shared_ptr<Agent> previous = a->carriedby.lock();
+        previous && previous.get() != this && previous->carrying == AgentRef(a.get()))
+        previous->dropCarried(agent);
     carry(agent);
     a->setZOrder(a->zorder);
     if (engine.version >= 3)

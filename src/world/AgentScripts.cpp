@@ -7,8 +7,10 @@
 #include "creatures/Creature.h"
 #include "creatures/CreatureAgent.h"
 #include "engine/Engine.h"
+#include "world/CompoundPart.h"
 #include "world/Map.h"
 #include "world/MetaRoom.h"
+#include "world/PointerAgent.h"
 #include "world/Room.h"
 #include "world/World.h"
 
@@ -82,9 +84,13 @@ bool Agent::fireScript(uint16_t event, Agent* from, caosVar p1, caosVar p2) {
             return false;
         if (!from)
             return false;
-        // TODO(pointer): the hand needs ATTR 2 (mouseable) instead of ATTR 1.
-        if (!creature && !(attr & attrCarryable))
+        // The hand picks up what is mouseable, other agents what is carryable.
+        if (from == world.hand) {
+            if (!(attr & attrMouseable))
+                return false;
+        } else if (!creature && !(attr & attrCarryable)) {
             return false;
+        }
         from->addCarried(AgentRef(this));
         break;
     case 5:
@@ -96,11 +102,21 @@ bool Agent::fireScript(uint16_t event, Agent* from, caosVar p1, caosVar p2) {
         if (creature && !(bhvr & bhvrEat))
             return false;
         break;
-    case 92:
+    case 92: {
         std::cout << "faking event 92 on " << identify() << std::endl;
-        // TODO(pointer): forward the click to this agent's part under the hand's hotspot.
-        // Without parts no part can be found there, and the event is refused.
-        return false;
+        // A click at the hand's hotspot, given to this agent's part there.
+        if (!world.hand)
+            return false;
+        const int32_t hx = static_cast<int32_t>(world.hand->hotspotWorldX());
+        const int32_t hy = static_cast<int32_t>(world.hand->hotspotWorldY());
+        CompoundPart* clicked =
+            world.partAt(static_cast<unsigned int>(hx), static_cast<unsigned int>(hy), true, false);
+        if (!clicked || clicked->getParent() != this)
+            return false;
+        clicked->handleClick(static_cast<float>(hx - clicked->x) - x,
+                             static_cast<float>(hy - clicked->y) - y);
+        break;
+    }
     default: break;
     }
 

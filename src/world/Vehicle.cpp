@@ -3,6 +3,7 @@
 #include "world/Vehicle.h"
 
 #include "engine/Engine.h"
+#include "world/PointerAgent.h"
 #include "world/World.h"
 
 #include <cstdlib>

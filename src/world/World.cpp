@@ -7,10 +7,14 @@
 #include "creatures/CreatureAgent.h"
 #include "creatures/genomeFile.h"
 #include "engine/Engine.h"
+#include "fileformats/Catalogue.h"
+#include "images/bmpImage.h"
 #include "music/MusicManager.h"
 #include "world/Agent.h"
+#include "world/PointerAgent.h"
 #include "world/Random.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 
@@ -60,14 +64,65 @@ World::World()
               [] { return engine.bmpsprites; }) {}
 
 World::~World() {
+    handOutsideWorld.reset();
     releaseAll(agents);
     killedDuringWalk.clear();
     vmPool.clear();
 }
 
+void World::makeHand() {
+    if (engine.version >= 3 && catalogue.hasTag("Pointer Information")) {
+        const std::vector<std::string>& info = catalogue.getTag("Pointer Information");
+        if (info.size() >= 3) {
+            if (std::shared_ptr<creaturesImage> image = gallery.getImage(info[2])) {
+                auto pointer = std::make_shared<PointerAgent>(info[2]);
+                hand = pointer.get();
+                int f, g, s;
+                if (std::sscanf(info[0].c_str(), "%d %d %d", &f, &g, &s) == 3)
+                    hand->setClassifier(static_cast<unsigned char>(f), static_cast<unsigned char>(g),
+                                        static_cast<uint16_t>(s));
+                int hx, hy;
+                if (std::sscanf(info[1].c_str(), "%d %d", &hx, &hy) == 2)
+                    hand->setHotspot(hx, hy);
+                // Sea-Monkeys cuts its bitmap pointer into frames of the given size.
+                int bw, bh;
+                if (engine.gametype == "sm" && info.size() >= 5 &&
+                    std::sscanf(info[4].c_str(), "%d %d", &bw, &bh) == 2)
+                    if (auto* bitmap = dynamic_cast<bmpImage*>(image.get()))
+                        bitmap->setBlockSize(static_cast<unsigned>(bw), static_cast<unsigned>(bh));
+                hand->finishInit();
+            } else {
+                std::cout << "There was a seemingly-useful \"Pointer Information\" catalogue tag provided, "
+                             "but sprite file '"
+                          << info[2] << "' doesn't exist!" << std::endl;
+            }
+        }
+    }
+    if (hand)
+        return;
+
+    std::shared_ptr<creaturesImage> image = gallery.getImage(engine.gametype == "c3" ? "hand" : "syst");
+    if (!image) {
+        std::cout << (engine.version >= 3
+                          ? "Couldn't find a valid \"Pointer Information\" catalogue tag, and c"
+                          : "C")
+                  << "ouldn't find a pointer sprite, so not creating the pointer agent." << std::endl;
+        return;
+    }
+    auto pointer = std::make_shared<PointerAgent>(image->getName());
+    hand = pointer.get();
+    if (engine.version >= 3) {
+        hand->finishInit();
+        std::cout << "Warning: No valid \"Pointer Information\" catalogue tag, defaulting to '"
+                  << image->getName() << "'." << std::endl;
+    } else {
+        // The saved world enters it into the world; until then the world keeps it here.
+        handOutsideWorld = std::move(pointer);
+    }
+}
+
 void World::setUp() {
-    // TODO(pointer): make the hand from the catalogue tag "Pointer Information" (else the
-    // sprite "hand" or "syst") once the pointer agent exists.
+    makeHand();
 
     variables.clear();
     variables["engine_debug_keys"] = caosVar(1);
@@ -98,6 +153,7 @@ void World::tick() {
     killedDuringWalk.clear();
     if (quitRequested) {
         releaseAll(agents);
+        hand = nullptr;
         engine.stoprequested = true;
     }
 
@@ -113,7 +169,11 @@ void World::tick() {
         advanceCalendar();
 
     guardedStep("map", [this] { map.tick(); });
-    // TODO(pointer): halve the hand's velocities once the pointer agent exists.
+    // The hand drifts on after the mouse stops, slowing by half each tick.
+    if (hand)
+        for (caosVar* velocity : {&hand->velx, &hand->vely})
+            if (velocity->hasInt() || velocity->hasFloat())
+                *velocity = caosVar(velocity->getFloat() / 2);
 }
 
 void World::tickAgents() {
@@ -188,6 +248,8 @@ void World::advanceCalendar() {
 
 void World::shutdown() {
     releaseAll(agents);
+    hand = nullptr;
+    handOutsideWorld.reset();
     killedDuringWalk.clear();
     uncontrolledSounds.clear();
     map.reset();

@@ -23,6 +23,7 @@ class Agent;
 class AudioSource;
 class Camera;
 class CompoundPart;
+class PointerAgent;
 class RenderTarget;
 class caosVM;
 class genomeFile;
@@ -131,13 +132,17 @@ public:
     /// The agent whose part `focusPartId` has the keyboard focus.
     AgentRef focusAgent;
     int32_t focusPartId = 0;
-    /// The pointer agent, owned by `agents` like any other; null while there is none.
-    Agent* hand = nullptr;
+    /// The pointer agent, owned by `agents` like any other once it has entered the world;
+    /// null while there is none.
+    PointerAgent* hand = nullptr;
+    /// The C1/C2 hand between set-up and the saved world that enters it into the world.
+    std::shared_ptr<PointerAgent> handOutsideWorld;
 
     // Life cycle.
 
-    /// Resets the GAME variables to the engine's defaults and the calendar to its start;
-    /// the old games tick every 100 ms. Called once during start-up, after the catalogue.
+    /// Makes the hand, resets the GAME variables to the engine's defaults and the calendar to
+    /// its start; the old games tick every 100 ms. Called once during start-up, after the
+    /// catalogue.
     void setUp();
     /// One world tick: agents, then the queued events, then the counters and calendar.
     void tick();
@@ -247,6 +252,9 @@ private:
     void tickSounds();
     void dispatchEvents();
     void advanceCalendar();
+    /// The hand from the catalogue tag "Pointer Information" (c2e), else from the sprite
+    /// "hand" (c3) or "syst"; none, with a message, when there is no sprite.
+    void makeHand();
 };
 
 extern World world;

@@ -11,6 +11,7 @@
 #include "world/Camera.h"
 #include "world/Map.h"
 #include "world/MetaRoom.h"
+#include "world/PointerAgent.h"
 #include "world/Room.h"
 #include "world/renderable.h"
 
@@ -135,6 +136,20 @@ void World::drawWorld(Camera& camera, RenderTarget& target) {
             room->drawBorders(target, cx, cy, colour);
             if (m->wraps)
                 room->drawBorders(target, cx - wrapWidth, cy, colour);
+        }
+    }
+
+    // The wire the hand drags from a port to the hand itself. A wire whose agent has gone is
+    // let go of.
+    if (hand && hand->wireState != 0) {
+        if (!hand->wireAgent) {
+            hand->wireState = 0;
+        } else if (const AgentPort* port = hand->heldWirePort()) {
+            const Agent& from = *hand->wireAgent.alive();
+            target.renderLine(static_cast<int32_t>(float(port->x) + from.x - float(cx)),
+                              static_cast<int32_t>(float(port->y) + from.y - float(cy)),
+                              static_cast<int32_t>(hand->x - float(cx)),
+                              static_cast<int32_t>(hand->y - float(cy)), portWireColour);
         }
     }
 

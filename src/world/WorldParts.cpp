@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "world/Agent.h"
 #include "world/CompoundPart.h"
+#include "world/PointerAgent.h"
 
 #include <algorithm>
 #include <cmath>

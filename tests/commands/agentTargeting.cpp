@@ -1,6 +1,7 @@
 // CAOS commands that target, count, classify, time and kill agents, and send them messages.
 #include "commands/agentCommandsFixture.h"
 
+#include "world/PointerAgent.h"
 #include "world/Vehicle.h"
 
 using namespace worldtest;
@@ -272,7 +273,10 @@ TEST_F(AgentTargeting, HeldCarriedAndDropped) {
 
 TEST_F(AgentTargeting, PntrIsTheWorldsPointerOrNull) {
     EXPECT_EQ(run("doif pntr eq null outs \"none\" endi"), "none");
-    auto hand = spawn(2, 1, 77);
+    useSprites();
+    auto hand = std::make_shared<PointerAgent>("box");
+    hand->finishInit();
+    hand->setClassifier(2, 1, 77);
     world.hand = hand.get();
     EXPECT_EQ(run("targ pntr outv spcs"), "77");
     EXPECT_EQ(runIn("c1", "targ pntr outv spcs"), "77");

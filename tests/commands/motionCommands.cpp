@@ -2,6 +2,7 @@
 // position of agents and points.
 #include "commands/agentCommandsFixture.h"
 
+#include "world/PointerAgent.h"
 #include "world/SimpleAgent.h"
 
 #include <string>
@@ -423,7 +424,8 @@ TEST_F(MotionCommands, MotionStatusFollowsTheLinks) {
     auto agent = spawn(2, 1, 1);
     auto carrier = spawn(2, 1, 2);
     auto vehicle = spawn(2, 1, 3);
-    auto hand = spawn(2, 1, 4);
+    auto hand = std::make_shared<PointerAgent>("box");
+    hand->finishInit();
     world.hand = hand.get();
     struct Case {
         const char* label;

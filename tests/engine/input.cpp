@@ -4,9 +4,13 @@
 #include "caos/Scriptorium.h"
 #include "caos/caosCompiler.h"
 #include "engine/Engine.h"
+#include "support/imageWriters.h"
+#include "support/tempDir.h"
 #include "world/Agent.h"
 #include "world/Map.h"
 #include "world/MetaRoom.h"
+#include "world/PointerAgent.h"
+#include "world/SimpleAgent.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +18,7 @@
 #include <deque>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -31,6 +36,9 @@ public:
         case eventKeyUp: event.key = next.key; break;
         case eventTextInput: event.text = next.text; break;
         case eventMouseMove:
+            event.xrel = next.xrel, event.yrel = next.yrel;
+            event.x = next.x, event.y = next.y, event.button = next.button;
+            break;
         case eventButtonUp: event.x = next.x, event.y = next.y, event.button = next.button; break;
         case eventButtonDown:
             if (next.button != buttonWheelUp && next.button != buttonWheelDown)
@@ -359,4 +367,84 @@ TEST_F(InputTest, ShiftPageUpAndDownStepThroughTheMetaroomsUntilAGapOrTheEnd) {
     backend->held.clear();
     pump({key(eventKeyDown, 33)});
     EXPECT_EQ(engine.camera->metaroomId, 0) << "without Shift";
+}
+
+namespace {
+/// The input tests with the world's hand: a 10 x 10 "hand" sprite, its hotspot (2, 3), over a
+/// metaroom of 1000 x 1000, and an agent of the same sprite at (100, 100).
+struct HandInputTest : InputTest {
+    testsupport::TempDir data{"handinput"};
+    std::shared_ptr<PointerAgent> hand;
+
+    void SetUp() override {
+        InputTest::SetUp();
+        testsupport::Frame16 frame{10, 10, std::vector<uint16_t>(100, 0x1234)};
+        testsupport::writeFile(data.path / "Images" / "hand.c16", testsupport::c16File({frame}));
+        world.dataDirectories = {data.path};
+        world.map.addMetaRoom(std::make_unique<MetaRoom>(0, 0, 1000, 1000, "", nullptr, false));
+        engine.camera->floatingAgents.clear();
+        hand = std::make_shared<PointerAgent>("hand");
+        hand->finishInit();
+        hand->setHotspot(2, 3);
+        world.hand = hand.get();
+    }
+    void TearDown() override {
+        hand.reset();
+        engine.camera->floatingAgents.clear();
+        world.dataDirectories.clear();
+        InputTest::TearDown();
+    }
+
+    static std::shared_ptr<Agent> thing(uint8_t imsk, uint32_t attr) {
+        auto agent = std::make_shared<SimpleAgent>(2, 2, 9, 100, "hand", 0);
+        agent->finishInit();
+        agent->x = agent->y = 100;
+        agent->imsk = imsk;
+        agent->attr = attr;
+        return agent;
+    }
+};
+} // namespace
+
+TEST_F(HandInputTest, AMouseMoveMovesTheHandAndEvent75CarriesItsHotspot) {
+    auto agent = spawn(4);
+    engine.camera->x = 30;
+    BackendEvent move = mouse(eventMouseMove, 0, 120, 45);
+    move.xrel = 3;
+    move.yrel = -2;
+    std::vector<Queued> queued = pump({move});
+    EXPECT_EQ(std::make_tuple(hand->x, hand->y), std::make_tuple(148.0f, 42.0f));
+    EXPECT_EQ(std::make_tuple(hand->velx.getInt(), hand->vely.getInt()), std::make_tuple(12, -8));
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].event, 75);
+    ASSERT_TRUE(queued[0].p1.hasFloat());
+    EXPECT_EQ(std::make_tuple(queued[0].p1.getFloat(), queued[0].p2.getFloat()),
+              std::make_tuple(150.0f, 45.0f));
+}
+
+TEST_F(HandInputTest, ButtonsReachTheHandAfterTheAgentsInputEvents) {
+    auto target = thing(8, Agent::attrMouseable);
+    hand->x = 103;
+    hand->y = 102;
+    std::vector<Queued> queued = pump({mouse(eventButtonDown, buttonRight)});
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(std::make_tuple(queued[0].event, queued[0].target), std::make_tuple(76, (Agent*)target.get()));
+    EXPECT_EQ(std::make_tuple(queued[1].event, queued[1].target), std::make_tuple(4, (Agent*)target.get()))
+        << "the hand picks it up";
+
+    // With PURE set the agents still hear the button, but the hand picks nothing up.
+    hand->handle_events = false;
+    queued = pump({mouse(eventButtonDown, buttonRight)});
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].event, 76);
+}
+
+TEST_F(HandInputTest, WithoutAHandInputStillWorks) {
+    world.hand = nullptr;
+    auto agent = spawn(4 | 8);
+    std::vector<Queued> queued =
+        pump({mouse(eventMouseMove, 0, 120, 45), mouse(eventButtonDown, buttonLeft)});
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].p1.getFloat(), 120.0f);
+    EXPECT_EQ(queued[1].event, 76);
 }

@@ -7,6 +7,7 @@
 #include "support/recordingTarget.h"
 #include "support/tempDir.h"
 #include "world/CompoundAgent.h"
+#include "world/PointerAgent.h"
 #include "world/SimpleAgent.h"
 #include "world/World.h"
 
@@ -100,8 +101,12 @@ TEST_F(SampleViewFixture, ATickDrawsTheSampleWorldWithItsOwnAgentsAndAgentsMadeF
     EXPECT_EQ(calls.back().kind, DrawCall::done);
 
     // The background file is read as one picture of the whole 1024 by 640 metaroom: one tile.
+    // The hand, made from the catalogue's "Pointer Information", is drawn last, in front.
     std::vector<DrawCall> images = backend->mainTarget.images();
-    ASSERT_EQ(images.size(), 1u + 3u + 4u);
+    ASSERT_EQ(images.size(), 1u + 3u + 4u + 1u);
+    ASSERT_NE(world.hand, nullptr);
+    EXPECT_EQ(images.back().picture, dynamic_cast<SpritePart*>(world.hand->part(0))->getSprite());
+    EXPECT_EQ(images.back().picture->getName(), "hand");
     EXPECT_TRUE(images[0].background);
     EXPECT_EQ(images[0].picture->width(0), 1024);
     EXPECT_EQ(images[0].picture->height(0), 640);

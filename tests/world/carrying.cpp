@@ -5,6 +5,7 @@
 
 #include "world/Map.h"
 #include "world/MetaRoom.h"
+#include "world/PointerAgent.h"
 #include "world/Room.h"
 #include "world/Vehicle.h"
 
@@ -124,7 +125,9 @@ TEST_F(Carrying, TheOldGamesHandHoldsThingsBelowItsMiddle) {
     for (const Case& c : {Case{"c1", 50, 73}, Case{"c2", 50, 74}, Case{"c3", 45, 60}}) {
         SCOPED_TRACE(c.game);
         game(c.game);
-        auto hand = pod(1, 50, 60, 9000, "hand");
+        auto hand = make<PointerAgent>("hand");
+        hand->x = 50;
+        hand->y = 60;
         world.hand = hand.get();
         auto held = pod(2, 0, 0);
         hand->addCarried(AgentRef(held.get()));
@@ -226,8 +229,7 @@ TEST_F(Carrying, C1DroppedAgentsLandOnTheNearestFloor) {
 TEST_F(Carrying, TheHandSendsALiftAFloorUpOrDown) {
     game("c1");
     install("scrp 0 0 0 1 endm scrp 0 0 0 2 endm");
-    auto hand = std::make_shared<TestAgent>(2, 1, 1);
-    hand->finishInit();
+    auto hand = make<PointerAgent>("hand");
     world.hand = hand.get();
     auto lift = cabin<Lift>(0, 0);
     lift->floors = {100, 200, 300, 400};

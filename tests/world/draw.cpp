@@ -3,6 +3,7 @@
 #include "world/viewFixture.h"
 
 #include "fileformats/creaturesException.h"
+#include "world/PointerAgent.h"
 #include "world/Room.h"
 
 #include <tuple>
@@ -143,7 +144,9 @@ TEST_F(DrawTest, TheDebugMapOutlinesThePointedRoomItsNeighboursAndTheRest) {
         m->addRoom(room);
     Map::setDoor(pointed, neighbour, 0);
 
-    auto hand = spawn(2, 1, 1);
+    writeSprite("box", 4, 50, 40);
+    auto hand = std::make_shared<PointerAgent>("box");
+    hand->finishInit();
     hand->x = 150;
     hand->y = 100;
     world.hand = hand.get();

@@ -1,6 +1,7 @@
 // Finding the part and agent at a point: front first, transparency per generation, mouseable
 // and activateable parts, and keyboard focus.
 #include "support/testNames.h"
+#include "world/PointerAgent.h"
 #include "world/partsFixture.h"
 
 using namespace partstest;
@@ -123,7 +124,9 @@ TEST_F(PartsTest, InAWrappingMetaroomAPartAtTheRightEdgeIsFoundPastTheLeftEdge) 
 
 TEST_F(PartsTest, ThePointersOwnPartsAreNeverFound) {
     auto behind = simple(10, 100, 100);
-    auto pointer = simple(9000, 100, 100);
+    writeSprite("spr", 20);
+    auto pointer = make<PointerAgent>("spr");
+    pointer->x = pointer->y = 100;
     world.hand = pointer.get();
     EXPECT_EQ(world.partAt(105, 105, true, false), behind->part(0));
     world.hand = nullptr;
