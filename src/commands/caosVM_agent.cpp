@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "images/bmpImage.h"
 #include "world/Agent.h"
+#include "world/Blackboard.h"
 #include "world/CompoundAgent.h"
 #include "world/CompoundPart.h"
 #include "world/Perception.h"
@@ -108,6 +109,23 @@ void c_NEW_VHCL_c1_c2(caosVM& vm) {
     std::string spritefile = vm.popString();
     finishOldAgent(vm, std::make_shared<Vehicle>(spritefile, static_cast<uint32_t>(firstimage),
                                                  static_cast<uint32_t>(imagecount)));
+}
+
+/// NEW: BKBD: a C1/C2 compound agent with a word list and a chalk font; its text part comes
+/// with its first part. Only the chalk colour is used.
+void c_NEW_BKBD(caosVM& vm) {
+    int32_t texty = vm.popInt();
+    int32_t textx = vm.popInt();
+    int32_t aliascolour = vm.popInt();
+    int32_t chalkcolour = vm.popInt();
+    int32_t backgroundcolour = vm.popInt();
+    int32_t firstimage = vm.popInt();
+    int32_t imagecount = vm.popInt();
+    std::string spritefile = vm.popString();
+    finishOldAgent(vm, std::make_shared<Blackboard>(
+                           spritefile, static_cast<uint32_t>(firstimage), static_cast<uint32_t>(imagecount),
+                           textx, texty, static_cast<uint32_t>(backgroundcolour),
+                           static_cast<uint32_t>(chalkcolour), static_cast<uint32_t>(aliascolour)));
 }
 
 void c_NEW_CBUB(caosVM& vm) {

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "fileformats/encoding.h"
 #include "world/Agent.h"
+#include "world/Bubble.h"
 #include "world/CompoundPart.h"
 #include "world/Map.h"
 #include "world/MetaRoom.h"
@@ -146,6 +147,16 @@ void Engine::handleTextInput(const std::string& text) {
     unsigned char ch = static_cast<unsigned char>(converted[0]);
     if (!isPrintableCp1252(ch))
         return;
+
+    // In the old games typing with nothing focused opens a bubble at the hand to type into.
+    // A world without the bubble's sprite frames loses the character, not the engine.
+    if (version < 3 && !world.focusAgent.alive() && world.hand) {
+        try {
+            Bubble::newBubble(world.hand, false, "");
+        } catch (std::exception& e) {
+            std::cerr << "Couldn't open a bubble to type into: " << e.what() << "\n";
+        }
+    }
 
     if (CompoundPart* part = focusedPart())
         part->handleTranslatedChar(ch);
