@@ -5,11 +5,13 @@
 #include "caos/caosCompiler.h"
 #include "engine/Engine.h"
 #include "fileformats/creaturesException.h"
+#include "world/Blackboard.h"
 #include "world/Camera.h"
 #include "world/CompoundAgent.h"
 #include "world/CompoundPart.h"
 #include "world/Map.h"
 #include "world/MetaRoom.h"
+#include "world/PointerAgent.h"
 #include "world/Room.h"
 #include "world/SimpleAgent.h"
 #include "world/Vehicle.h"
@@ -274,10 +276,12 @@ void SFCCallButton::createAgent() {
 }
 
 void SFCPointerTool::createAgent() {
-    Agent* hand = world.hand;
+    PointerAgent* hand = world.hand;
     sfccheck(hand, 1150);
     hand->setClassifier(family, genus, species);
     hand->setZOrder(static_cast<int32_t>(entity->zorder));
+    hand->setHotspot(2, 2);
+    // Entering the world here is what brings the old games' hand into it.
     fillSimple(hand);
 }
 
@@ -326,7 +330,14 @@ void SFCCompoundObject::createAgent() {
 
 void SFCBlackboard::createAgent() {
     sfccheck(parts.size() > 0, 982);
-    throw creaturesException("SFCFile: blackboards are not supported yet");
+    CGallery* gallery = parts[0]->sprite;
+    auto agent = std::make_shared<Blackboard>(gallery->filename, gallery->firstimg, gallery->noframes, textx,
+                                              texty, colours[0], colours[1], colours[2]);
+    fillCompound(agent.get());
+    // The board has as many words as its game saves.
+    for (size_t i = 0; i < words.size() && i < agent->words.size(); i++)
+        agent->setWord(static_cast<unsigned int>(i), static_cast<int32_t>(words[i].first),
+                       engine.translateWord(words[i].second));
 }
 
 void SFCVehicle::fillVehicle(Vehicle* agent) {

@@ -35,6 +35,7 @@ protected:
     }
 
     void TearDown() override {
+        world.handOutsideWorld.reset();
         world.groundlevels.clear();
         engine.camera->x = engine.camera->y = 0;
         resetMap();
@@ -130,10 +131,9 @@ protected:
 
     /// A world with something of every kind: three rooms joined by doors written from both
     /// sides, a simple object, a compound object, a vehicle, a lift on floors 100 and 300
-    /// with a call button for each floor, a blackboard (unless `withBoard` is false), the
-    /// pointer tool (unless `withPointer` is false), scenery, scripts with timers and a
-    /// running macro.
-    static SavedWorld everyKind(bool c2 = true, bool withPointer = true, bool withBoard = true) {
+    /// with a call button for each floor, a blackboard, the pointer tool (unless
+    /// `withPointer` is false), scenery, scripts with timers and a running macro.
+    static SavedWorld everyKind(bool c2 = true, bool withPointer = true) {
         SavedWorld w;
         w.c2 = c2;
         w.rooms = {room(0, 0, 0, 1000, 500), room(1, 1000, 0, 2000, 500), room(2, 0, 500, 2000, 1000)};
@@ -192,8 +192,7 @@ protected:
         board.textx = 4;
         board.texty = 5;
         board.words = {{11, "apple"}, {12, "pear"}};
-        if (withBoard)
-            w.objects.push_back(board);
+        w.objects.push_back(board);
 
         if (withPointer) {
             Object hand = simpleObject(1, 300, 300, 9000);

@@ -4,6 +4,8 @@
 #include "world/sfcFixture.h"
 
 #include "caos/caosVM.h"
+#include "world/Blackboard.h"
+#include "world/PointerAgent.h"
 #include "world/Vehicle.h"
 
 #include <algorithm>
@@ -11,9 +13,6 @@
 #include <vector>
 
 using namespace sfctest;
-
-// Blackboards are built once the blackboard agent exists.
-constexpr bool boards = false;
 
 namespace {
 
@@ -47,7 +46,7 @@ protected:
 } // namespace
 
 TEST_F(SfcWorld, AC2MapIsOneWrappingMetaroomWithItsRoomsAndDoors) {
-    SavedWorld w = everyKind(true, false, boards);
+    SavedWorld w = everyKind(true, false);
     SavedRoom& r = w.rooms[1];
     r.type = 3;
     r.floorValue = 11;
@@ -102,7 +101,7 @@ TEST_F(SfcWorld, AC2MapIsOneWrappingMetaroomWithItsRoomsAndDoors) {
 
 TEST_F(SfcWorld, AC1MapIsLowerAndKeepsItsGroundLevels) {
     useGame("c1");
-    SavedWorld w = everyKind(false, false, boards);
+    SavedWorld w = everyKind(false, false);
     w.rooms[2].type = 2;
     world.groundlevels = {5};
     build(w);
@@ -135,7 +134,7 @@ TEST_F(SfcWorld, RoomIdsRiseWithGapsAndNeverFall) {
 }
 
 TEST_F(SfcWorld, ADoorWithTwoPermeabilitiesIsRefused) {
-    SavedWorld w = everyKind(true, false, boards);
+    SavedWorld w = everyKind(true, false);
     w.rooms[2].doors[1][0].openness = 41;
     EXPECT_EQ(buildError(w), sfcFailure("roomdoor->perm == door->openness", 924));
 }
@@ -324,7 +323,7 @@ TEST_F(SfcWorld, CompoundPartsArePlacedRelativeToTheLowestPlane) {
 }
 
 TEST_F(SfcWorld, VehiclesLiftsAndCallButtonsAreWiredUp) {
-    SavedWorld w = everyKind(true, false, boards);
+    SavedWorld w = everyKind(true, false);
     w.objects[2].bump = 3;
     w.objects[2].yvec = -512;
     w.objects[3].alignWithCabin = true;
@@ -354,7 +353,7 @@ TEST_F(SfcWorld, VehiclesLiftsAndCallButtonsAreWiredUp) {
 }
 
 TEST_F(SfcWorld, ACallButtonBeforeItsLiftIsRefused) {
-    SavedWorld w = everyKind(true, false, boards);
+    SavedWorld w = everyKind(true, false);
     // The first button comes first and writes the lift in place; the lift follows.
     std::swap(w.objects[3], w.objects[4]);
     w.objects[3].lift = 4;
@@ -379,7 +378,7 @@ TEST_F(SfcWorld, SceneryIsTransparentToClicks) {
 }
 
 TEST_F(SfcWorld, ScriptsAreInstalledAndAFailingOneIsReported) {
-    SavedWorld w = everyKind(true, false, boards);
+    SavedWorld w = everyKind(true, false);
     w.scripts.insert(w.scripts.begin() + 1, {2, 9, 7, 1, "this is not caos"});
     testing::internal::CaptureStderr();
     build(w);
@@ -453,7 +452,7 @@ TEST_F(SfcWorld, TheViewMovesToTheSavedScrollPosition) {
 }
 
 TEST_F(SfcWorld, C2VariablesNamingObjectsBecomeReferences) {
-    SavedWorld w = everyKind(true, false, boards);
+    SavedWorld w = everyKind(true, false);
     Object watcher = simpleObject(10);
     watcher.genus = 20;
     watcher.variables.assign(11, 0);
@@ -494,7 +493,7 @@ TEST_F(SfcWorld, C2VariablesNamingObjectsBecomeReferences) {
 
 TEST_F(SfcWorld, C1KeepsVariablesAsNumbers) {
     useGame("c1");
-    SavedWorld w = everyKind(false, false, boards);
+    SavedWorld w = everyKind(false, false);
     Object watcher = simpleObject(10);
     watcher.genus = 1;
     watcher.species = 50;
@@ -505,13 +504,12 @@ TEST_F(SfcWorld, C1KeepsVariablesAsNumbers) {
 }
 
 TEST_F(SfcWorld, AnImportedWorldTicksWithoutScriptErrors) {
-    SavedWorld w = everyKind(true, false, boards);
+    SavedWorld w = everyKind(true, false);
     // Timers on the lift, a button and the blackboard too; the lift's script is the one
     // that was running when the world was saved.
     w.objects[3].tickReset = 3;
     w.objects[4].tickReset = 7;
-    if (boards)
-        w.objects[6].tickReset = 2;
+    w.objects[6].tickReset = 2;
     w.scripts.push_back({2, 20, 3, 9, "addv obv2 1"});
     w.scripts.push_back({2, 8, 10, 9, "setv obv0 0"});
     w.scripts.push_back({2, 14, 4, 9, "addv obv1 1"});
@@ -525,17 +523,83 @@ TEST_F(SfcWorld, AnImportedWorldTicksWithoutScriptErrors) {
     EXPECT_FALSE(lift->isDying());
     // Every timer ran its script: roughly once per reset ticks.
     EXPECT_GE(lift->object_variables[2].getInt(), 300);
-    if (boards) {
-        EXPECT_GE(only(2, 14, 4)->object_variables[1].getInt(), 450);
-    }
+    EXPECT_GE(only(2, 14, 4)->object_variables[1].getInt(), 450);
     EXPECT_EQ(only(2, 8, 1)->object_variables[0].getInt(), 1);
     EXPECT_EQ(lift->object_variables[1].getInt(), 2);
 }
 
 TEST_F(SfcWorld, APointerToolWithoutAHandIsRefusedBeforeAnythingIsBuilt) {
     ASSERT_EQ(world.hand, nullptr);
-    EXPECT_EQ(buildError(everyKind(true, true, boards)), sfcFailure("world.hand", 1150));
+    EXPECT_EQ(buildError(everyKind(true, true)), sfcFailure("world.hand", 1150));
     EXPECT_EQ(world.map.getMetaRoomCount(), 0u);
     EXPECT_TRUE(world.agents.empty());
     EXPECT_EQ(world.scriptorium->getScript(2, 8, 1, 9), nullptr);
+}
+
+TEST_F(SfcWorld, BlackboardsKeepTheirWordsInTheEnginesLanguage) {
+    for (bool c2 : {true, false}) {
+        SCOPED_TRACE(c2 ? "c2" : "c1");
+        useGame(c2 ? "c2" : "c1");
+        engine.wordtranslations = {{"apple", "pomme"}};
+        SavedWorld w = everyKind(c2, false);
+        Entity second;
+        second.z = 4010;
+        w.objects[6].parts.push_back(second);
+        build(w);
+        engine.wordtranslations.clear();
+
+        auto* board = dynamic_cast<Blackboard*>(only(2, 14, 4));
+        ASSERT_NE(board, nullptr);
+        ASSERT_EQ(board->words.size(), c2 ? 48u : 16u);
+        EXPECT_EQ(std::make_tuple(board->words[0].id, board->words[0].text),
+                  std::make_tuple(11, std::string("pomme")));
+        EXPECT_EQ(std::make_tuple(board->words[1].id, board->words[1].text),
+                  std::make_tuple(12, std::string("pear")));
+        EXPECT_EQ(board->words[2].text, "");
+        // The saved parts, and the text part that came with the first.
+        ASSERT_NE(board->getTextPart(), nullptr);
+        EXPECT_EQ(board->part(Blackboard::textPartId), board->getTextPart());
+        EXPECT_NE(board->part(1), nullptr);
+        EXPECT_EQ(board->zorder, 4000);
+        world.shutdown();
+        world.scriptEventQueue.clear();
+        resetMap();
+    }
+}
+
+TEST_F(SfcWorld, ThePointerToolBecomesTheWorldsHand) {
+    for (bool c2 : {true, false}) {
+        SCOPED_TRACE(c2 ? "c2" : "c1");
+        useGame(c2 ? "c2" : "c1");
+        engine.camera->x = engine.camera->y = 0;
+        // As set-up leaves it in the old games: made, but not in the world.
+        auto hand = std::make_shared<PointerAgent>("spr0");
+        world.hand = hand.get();
+        world.handOutsideWorld = hand;
+        hand.reset();
+        SavedWorld w = everyKind(c2, true);
+        Object& tool = w.objects.back();
+        tool.family = 2;
+        tool.genus = 1;
+        tool.species = 7;
+        tool.variables = {5, 6, 7};
+        build(w);
+
+        PointerAgent* p = world.hand;
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(world.handOutsideWorld, nullptr);
+        EXPECT_EQ(std::count_if(world.agents.begin(), world.agents.end(),
+                                [p](const std::shared_ptr<Agent>& a) { return a.get() == p; }),
+                  1);
+        EXPECT_EQ(only(2, 1, 7), p);
+        EXPECT_EQ(p->zorder, 9000);
+        EXPECT_EQ(std::make_tuple(p->hotspotx, p->hotspoty), std::make_tuple(2, 2));
+        // It floats on the view, which then moved to the saved scroll position (40, 30).
+        EXPECT_EQ(std::make_tuple(p->x, p->y), std::make_tuple(340.0f, 330.0f));
+        EXPECT_EQ(p->object_variables[1].getInt(), 6);
+        world.shutdown();
+        world.hand = nullptr;
+        world.scriptEventQueue.clear();
+        resetMap();
+    }
 }
