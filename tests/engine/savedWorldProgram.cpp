@@ -38,22 +38,26 @@ struct SavedWorldProgram : testing::Test {
         return runProgram(BRAMVEL_PROGRAM, arguments, work.path);
     }
 
-    /// The sprites "back" and "spr0" in the game's format (8-bit for C1, with the palette).
+    /// The sprites "back", "spr0" and the hand's "syst" in the game's format (8-bit for C1,
+    /// with the palette).
     void writeGameData(bool c2) {
-        if (c2) {
-            Frame16 frame{10, 8, std::vector<uint16_t>(80, 0x7BEF)};
-            writeFile(data.path / "Images" / "back.s16", s16File({frame}));
-            writeFile(data.path / "Images" / "spr0.s16", s16File({frame, frame, frame, frame}));
-        } else {
-            Frame8 frame{10, 8, std::vector<uint8_t>(80, 7)};
-            writeFile(data.path / "Images" / "back.spr", sprFile({frame}));
-            writeFile(data.path / "Images" / "spr0.spr", sprFile({frame, frame, frame, frame}));
-            writeBytes(data.path / "Palettes" / "palette.dta", std::string(768, '\x20'));
+        for (const char* name : {"back", "spr0", "syst"}) {
+            if (c2) {
+                Frame16 frame{10, 8, std::vector<uint16_t>(80, 0x7BEF)};
+                writeFile(data.path / "Images" / (std::string(name) + ".s16"),
+                          s16File({frame, frame, frame, frame}));
+            } else {
+                Frame8 frame{10, 8, std::vector<uint8_t>(80, 7)};
+                writeFile(data.path / "Images" / (std::string(name) + ".spr"),
+                          sprFile({frame, frame, frame, frame}));
+            }
         }
+        if (!c2)
+            writeBytes(data.path / "Palettes" / "palette.dta", std::string(768, '\x20'));
     }
 
-    /// Two rooms with a door, a simple object with its scripts, and a lift with its call
-    /// buttons.
+    /// Two rooms with a door, a simple object with its scripts, a lift with its call buttons,
+    /// a blackboard and the pointer tool.
     static sfc::SavedWorld smallWorld(bool c2) {
         sfc::SavedWorld w;
         w.c2 = c2;
@@ -110,6 +114,32 @@ struct SavedWorldProgram : testing::Test {
             button.button = floor;
             w.objects.push_back(button);
         }
+
+        sfc::Object board;
+        board.kind = sfc::Kind::Blackboard;
+        board.family = 2;
+        board.genus = 14;
+        board.species = 4;
+        board.unid = 9;
+        sfc::Entity face;
+        face.x = 500;
+        face.y = 100;
+        face.z = 3000;
+        board.parts = {face};
+        board.words = {{1, "hello"}};
+        w.objects.push_back(board);
+
+        sfc::Object hand;
+        hand.kind = sfc::Kind::PointerTool;
+        hand.family = 2;
+        hand.genus = 1;
+        hand.species = 1;
+        hand.unid = 10;
+        hand.entity.x = 200;
+        hand.entity.y = 200;
+        hand.entity.z = 9000;
+        w.objects.push_back(hand);
+
         w.scripts = {{2, 8, 1, 7, "setv obv1 1"}, {2, 8, 1, 9, "setv obv0 1"}};
         return w;
     }
