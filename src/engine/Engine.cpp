@@ -9,12 +9,14 @@
 #include "fileformats/creaturesException.h"
 #include "fileformats/peFile.h"
 #include "world/Random.h"
+#include "world/SFCFile.h"
 #include "world/World.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cxxopts.hpp>
 #include <fmt/format.h>
+#include <fstream>
 #include <iostream>
 
 Engine engine;
@@ -321,8 +323,10 @@ bool Engine::startUp() {
             } else {
                 if (!std::filesystem::exists(path) || std::filesystem::is_directory(path))
                     throw creaturesException("non-existant bootstrap file provided in C1/C2 mode");
-                // Importing a saved C1/C2 world comes with the saved-world reader.
-                throw creaturesException("reading the saved world " + path + " is not available yet");
+                std::ifstream in(path, std::ios::binary);
+                SFCFile sfc;
+                sfc.read(in);
+                sfc.buildWorld();
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "fileformats/Catalogue.h"
 #include "fileformats/creaturesException.h"
 #include "fileformats/fileLookup.h"
+#include "world/SFCFile.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -96,8 +97,11 @@ void World::runInitialBootstrap() {
         std::error_code ec;
         if (!fs::exists(eden, ec) || isDirectory(eden))
             throw creaturesException("couldn't find file Eden.sfc, required for C1/2");
-        // TODO(sfc): read the saved world and build the world from it.
-        throw creaturesException("importing the saved world Eden.sfc is not available yet");
+        std::ifstream in(eden, std::ios::binary);
+        SFCFile sfc;
+        sfc.read(in);
+        sfc.buildWorld();
+        return;
     }
 
     // Stages of one name from several data directories all run, in data-directory order.
