@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace worldtest;
@@ -330,6 +331,13 @@ TEST_F(MusicTest, RenderingOnAnotherThreadWhileTracksChange) {
     for (int i = 0; i < 300; i++) {
         musicManager.playTrack(requests[i % 6], 0);
         musicManager.tick();
+    }
+    // On a loaded machine the audio thread may not have run yet: the last request plays a
+    // track with sound, so keep ticking until it is heard (or give up after ten seconds).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (loud.load() == 0 && std::chrono::steady_clock::now() < giveUp) {
+        musicManager.tick();
+        std::this_thread::yield();
     }
     done = true;
     audioThread.join();
