@@ -21,8 +21,9 @@ Agent::Agent(unsigned char family, unsigned char genus, uint16_t species, int32_
     perm = c2e ? 50 : 0;
     falling = c2e;
     range = caosVar(500);
-    for (caosVar* v : {&accg, &aero, &rest, &objp, &baby, &actv, &thrt, &size})
+    for (caosVar* v : {&accg, &aero, &rest, &objp, &actv, &thrt, &size})
         v->reset();
+    baby = caosVar(int32_t(0));
     if (c2) {
         accg = caosVar(10);
         aero = caosVar(20);

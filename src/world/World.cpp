@@ -267,7 +267,7 @@ void World::setSelectedCreature(AgentRef creature) {
     selectedCreature = creature;
 }
 
-std::shared_ptr<genomeFile> World::loadGenomeFile(const std::string& name) {
+std::shared_ptr<genomeFile> World::loadGenomeFile(const std::string& name, std::string* chosenPath) {
     std::vector<std::string> candidates = findDataFiles("Genetics/", name + ".gen");
     if (candidates.empty())
         return nullptr;
@@ -277,5 +277,7 @@ std::shared_ptr<genomeFile> World::loadGenomeFile(const std::string& name) {
     caos_assert(gfile.is_open());
     gfile >> std::noskipws;
     gfile >> *genome;
+    if (chosenPath)
+        *chosenPath = candidates[index];
     return genome;
 }

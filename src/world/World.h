@@ -223,8 +223,9 @@ public:
     /// entry of the catalogue tag "Agent Classifiers" in the c2e games.
     int findCategory(unsigned char family, unsigned char genus, uint16_t species) const;
     /// A genome from "Genetics/" + name + ".gen" (wildcards allowed; one match chosen at
-    /// random), or null when nothing matches. A file that does not read throws.
-    std::shared_ptr<genomeFile> loadGenomeFile(const std::string& name);
+    /// random), or null when nothing matches. A file that does not read throws. The chosen
+    /// file's path goes to `chosenPath` when one is given.
+    std::shared_ptr<genomeFile> loadGenomeFile(const std::string& name, std::string* chosenPath = nullptr);
 
     // Monikers.
 

@@ -3,6 +3,7 @@
 #include "creatures/genomeFile.h"
 #include "fileformats/creaturesException.h"
 #include "fileformats/prayFileReader.h"
+#include "support/genomeWriter.h"
 #include "support/prayWriter.h"
 #include "support/tempDir.h"
 #include "world/World.h"
@@ -20,21 +21,10 @@
 #include <vector>
 
 namespace {
-/// One gene record: tag, type, subtype, the header fields of the version, then the body.
+/// The shared byte builder, under the short names these tests use.
 std::string record(int version, int type, int subtype, const std::string& body, int sequence = 1,
                    int flags = 0x07) {
-    std::string out = "gene";
-    out += static_cast<char>(type);
-    out += static_cast<char>(subtype);
-    out += static_cast<char>(sequence);
-    out += '\x02'; // generation
-    out += '\x03'; // switch-on stage
-    out += static_cast<char>(flags);
-    if (version > 1)
-        out += '\x80'; // mutability weighting
-    if (version == 3)
-        out += '\x05'; // variant
-    return out + body;
+    return testsupport::geneRecord(version, type, subtype, body, sequence, flags);
 }
 
 std::string bytes(size_t count, char fill = '\x11') {
@@ -42,7 +32,7 @@ std::string bytes(size_t count, char fill = '\x11') {
 }
 
 std::string genome(int version, const std::string& records) {
-    return "dna" + std::string(1, static_cast<char>('0' + version)) + records + "gend";
+    return testsupport::genomeBytes(version, records);
 }
 
 genomeFile read(const std::string& data) {
