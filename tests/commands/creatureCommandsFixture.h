@@ -11,6 +11,7 @@
 #include "creatures/c2eSVRule.h"
 #include "creatures/creatureFixture.h"
 #include "support/bodyData.h"
+#include "support/genomeWriter.h"
 #include "support/imageWriters.h"
 #include "world/Map.h"
 #include "world/MetaRoom.h"
@@ -140,6 +141,17 @@ protected:
         agent->moveTo(x, y);
         bodies.push_back(agent);
         return agent;
+    }
+
+    /// An egg holding, in slot 1, a genome of a Norn loaded from "Genetics/norn.gen", with the
+    /// 6 x 4 sprite file "crag" beside it for NEW: CRAG bodies.
+    std::shared_ptr<Agent> egg() {
+        writeFile("Genetics/norn.gen", testsupport::genomeBytes(3, testsupport::genusGeneRecord(3, 0)));
+        testsupport::Frame16 frame{6, 4, std::vector<uint16_t>(24, testsupport::rgb565(0, 0, 31))};
+        testsupport::writeFile(dataDir.path / "Images" / "crag.c16", testsupport::c16File({frame, frame}));
+        auto egg = thing(50, 500);
+        EXPECT_EQ(run("gene load targ 1 \"norn\"", egg), "");
+        return egg;
     }
 
     /// A plain agent in the world at (x, y).
