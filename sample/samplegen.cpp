@@ -1,6 +1,9 @@
 // Writes the generated part of the sample world into a data directory: its two backgrounds,
-// its sprites and the bootstrap script that builds its map. Rooms are drawn into the
-// backgrounds from the same table that the script is written from.
+// its sprites, the bootstrap script that builds its map, its music, and the Norn that hatches
+// from its egg: genome, body-part sprites and body data. Rooms are drawn into the backgrounds
+// from the same table that the script is written from.
+#include "support/bodyData.h"
+#include "support/genomeWriter.h"
 #include "support/imageWriters.h"
 #include "support/mngWriter.h"
 
@@ -153,6 +156,34 @@ std::vector<Frame16> crateFrames() {
     return {f};
 }
 
+/// An egg standing upright, cream with brown speckles, one frame.
+std::vector<Frame16> eggFrames() {
+    Frame16 f{24, 30, std::vector<uint16_t>(24 * 30, 0)};
+    for (int y = 0; y < 30; y++) {
+        for (int x = 0; x < 24; x++) {
+            // Narrower at the top than at the bottom.
+            double dx = (x + 0.5 - 12) / (y < 17 ? 10.0 : 11.5), dy = (y + 0.5 - 17) / (y < 17 ? 16.0 : 12.5);
+            double d = dx * dx + dy * dy;
+            if (d > 1)
+                continue;
+            bool speckle = (x * 7 + y * 13) % 23 == 0;
+            double shade = 1 - 0.3 * d;
+            f.pixels[size_t(y) * 24 + x] =
+                speckle ? colour(120, 80, 40) : colour(250 * shade, 240 * shade, 200 * shade);
+        }
+    }
+    return {f};
+}
+
+/// The sample Norn's genome: a Norn by its genus gene, of species 0 and variant 0 in every
+/// body region, all switched on from birth.
+std::string nornGenome() {
+    std::string genes = genusGeneRecord(3, 0);
+    for (uint8_t region = 0; region < 5; region++)
+        genes += appearanceGeneRecord(3, region, 0, 0);
+    return genomeBytes(3, genes);
+}
+
 /// The c3 bootstrap script that builds the map from the tables above.
 std::string mapScript() {
     std::string s = "* The map of the sample world: one metaroom with two backgrounds, five rooms and\n"
@@ -246,6 +277,11 @@ int main(int argc, char** argv) {
         writeText(out / "Bootstrap" / "001 World" / "map.cos", mapScript());
         std::filesystem::create_directories(out / "Sounds");
         writeText(out / "Sounds" / "Music.mng", musicFile());
+        writeFile(out / "Images" / "egg.c16", c16File(eggFrames()));
+        writeText(out / "Genetics" / "norn.gen", nornGenome());
+        // Both sexes of the hatchling, so that either finds its own sprites.
+        writeCreatureBody(out, "c3", 0, 0, 0, false);
+        writeCreatureBody(out, "c3", 0, 0, 0, true);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "samplegen: %s\n", e.what());
         return 1;

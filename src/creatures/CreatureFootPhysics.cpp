@@ -53,6 +53,10 @@ std::shared_ptr<Room> SkeletalCreature::neighbourForFoot(float footX, float foot
 }
 
 void SkeletalCreature::footPhysics() {
+    footPhysics(true);
+}
+
+void SkeletalCreature::footPhysics(bool mayRefind) {
     MetaRoom* metaroom = world.map.metaRoomAt(Map::truncateCoordinate(x), Map::truncateCoordinate(y));
     if (!metaroom)
         return;
@@ -88,10 +92,12 @@ void SkeletalCreature::footPhysics() {
         const float lastY = static_cast<float>(lastFootY - attachPointY(foot, 1));
         if (std::fabs(x - lastX) > 50.0f || std::fabs(y - lastY) > 50.0f) {
             // Moved far away, by a script for instance: look for a room at the new place.
-            room = bestRoomAt(footX, footY, 3, metaroom, nullptr);
+            room = mayRefind ? bestRoomAt(footX, footY, 3, metaroom, nullptr) : nullptr;
             if (room) {
+                // Once only: a room that does not span the foot (across a wrapping edge)
+                // would be found again and again.
                 downFootRoom = room;
-                footPhysics();
+                footPhysics(false);
             } else {
                 std::cerr << "Creature out of room system at (" << footX << ", " << footY << ")!"
                           << std::endl;

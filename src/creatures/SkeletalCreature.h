@@ -164,6 +164,8 @@ private:
     uint32_t poseFrame(unsigned int pose) const;
     /// The look pose towards the creature's focus agent.
     unsigned int lookPose() const;
+    /// Foot physics; `mayRefind` allows one new search for a room after a long move.
+    void footPhysics(bool mayRefind);
     /// The room one step of foot physics puts the down foot in, or null.
     std::shared_ptr<Room> neighbourForFoot(float footX, float footY) const;
 

@@ -11,7 +11,7 @@ using namespace creaturetest;
 
 namespace {
 /// The frame of every used slot, in slot order.
-std::vector<uint32_t> framesOf(const SkeletalCreature& c) {
+std::vector<uint32_t> usedSlotFrames(const SkeletalCreature& c) {
     std::vector<uint32_t> frames;
     for (unsigned int s = 0; s < SkeletalCreature::partCount(); s++)
         if (SkeletalCreature::slotUsed(s))
@@ -168,8 +168,8 @@ TEST_F(SkeletalTest, PoseStringsSetTheDirectionAndTheFrames) {
         EXPECT_EQ(c->getDirection(), k.direction);
         std::vector<uint32_t> expected = k.frames;
         if (expected.empty())
-            expected.assign(framesOf(*c).size(), k.all);
-        EXPECT_EQ(framesOf(*c), expected);
+            expected.assign(usedSlotFrames(*c).size(), k.all);
+        EXPECT_EQ(usedSlotFrames(*c), expected);
         c->kill();
     }
 }
@@ -466,5 +466,36 @@ TEST_F(SkeletalTest, ANewPlaneResortsTheSkeleton) {
         if (r == skeleton)
             break;
         EXPECT_LE(static_cast<uint32_t>(r->getZOrder()), 10u);
+    }
+}
+
+namespace {
+/// A c2e model whose focus agent the test chooses.
+class FocusedCreature : public c2eCreature {
+public:
+    using c2eCreature::c2eCreature;
+    void focusOn(const std::shared_ptr<Agent>& agent) { focus = AgentRef(agent); }
+};
+} // namespace
+
+TEST_F(SkeletalTest, TheLookPoseFollowsTheFocusAgentsHeight) {
+    testsupport::writeCreatureBody(data.path, "c3", 0, 0, 0);
+    GenomeBuilder g = genome();
+    auto agent = std::make_shared<SkeletalCreature>(4);
+    world.newMonikerForGenome(g.genome, "", AgentRef(agent.get()));
+    auto owned = std::make_unique<FocusedCreature>(g.genome, false, 0, agent.get());
+    FocusedCreature& model = *owned;
+    agent->attachCreature(std::move(owned));
+    agent->finishInit();
+    agent->moveTo(100, 200);
+    std::shared_ptr<SkeletalCreature> other = skeletal(genome().genome);
+    model.focusOn(other);
+    const float head = 200.0f + static_cast<float>(agent->attachPointY(1, 0));
+    const std::pair<float, uint32_t> cases[] = {{31, 0},  {30, 1},  {0, 1},  {-30, 1},
+                                                {-31, 2}, {-70, 2}, {-71, 3}};
+    for (const auto& [offset, pose] : cases) {
+        other->y = head + offset;
+        agent->setPose("2?XXXXXXXXXXXXX");
+        EXPECT_EQ(agent->getPose(1), pose) << "focus " << offset << " from the head";
     }
 }

@@ -100,8 +100,10 @@ TEST_F(SampleViewFixture, ATickDrawsTheSampleWorldWithItsOwnAgentsAndAgentsMadeF
     EXPECT_EQ(calls.back().kind, DrawCall::done);
 
     // The background file is read as one picture of the whole 1024 by 640 metaroom: one tile.
+    // The bootstrap's egg (plane 5000) comes last, in front of everything.
     std::vector<DrawCall> images = backend->mainTarget.images();
-    ASSERT_EQ(images.size(), 1u + 3u + 4u);
+    ASSERT_EQ(images.size(), 1u + 3u + 4u + 1u);
+    EXPECT_EQ(images.back().picture, world.gallery.getImage("egg"));
     EXPECT_TRUE(images[0].background);
     EXPECT_EQ(images[0].picture->width(0), 1024);
     EXPECT_EQ(images[0].picture->height(0), 640);
