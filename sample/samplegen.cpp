@@ -211,12 +211,34 @@ std::vector<Frame16> eggFrames() {
     return {f};
 }
 
+/// The body of a brain lobe gene of one row of `neurons` neurons, updated every tick, whose
+/// rules do nothing.
+std::string lobeGeneBody(const char* id, uint8_t neurons) {
+    std::string body(id, 4);
+    body += std::string{'\0', '\x01'};      // update time
+    body += std::string(4, '\0');           // grid x and y
+    body += static_cast<char>(neurons);     // width
+    body += '\x01';                         // height
+    body += std::string(3, '\x80');         // colour
+    body += std::string(3, '\0');           // carried, tissue, init rule always
+    body += std::string(7 + 48 + 48, '\0'); // spare bytes, init rule, update rule
+    return body;
+}
+
 /// The sample Norn's genome: a Norn by its genus gene, of species 0 and variant 0 in every
-/// body region, all switched on from birth.
+/// body region; chemical 10 starts at 200 and slowly decays, so that a run shows the
+/// biochemistry at work, and a brain of an attention and a decision lobe. All switched on
+/// from birth.
 std::string nornGenome() {
     std::string genes = genusGeneRecord(3, 0);
     for (uint8_t region = 0; region < 5; region++)
         genes += appearanceGeneRecord(3, region, 0, 0);
+    genes += birthGeneRecord(3, 1, 4, std::string{'\x0a', static_cast<char>(200)});
+    std::string halfLives(256, static_cast<char>(255));
+    halfLives[10] = static_cast<char>(96);
+    genes += birthGeneRecord(3, 1, 3, halfLives);
+    genes += birthGeneRecord(3, 0, 0, lobeGeneBody("attn", 40));
+    genes += birthGeneRecord(3, 0, 0, lobeGeneBody("decn", 13));
     return genomeBytes(3, genes);
 }
 

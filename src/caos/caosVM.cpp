@@ -107,17 +107,20 @@ bool caosVM::fireScript(std::shared_ptr<script> s, bool noInterrupt, Agent* send
     return true;
 }
 
-CreatureAgent* caosVM::targCreatureAgent() {
-    valid_agent(targ);
+CreatureAgent* caosVM::targCreatureAgent(std::source_location where) {
+    const int line = static_cast<int>(where.line());
+    if (targ.isNull())
+        throwInvalidAgent("targ", where.file_name(), line);
     CreatureAgent* c = dynamic_cast<CreatureAgent*>(targ.get());
-    caos_assert(c);
+    if (!c)
+        throwCaosAssertion("c", where.file_name(), line);
     return c;
 }
 
-Creature* caosVM::targCreature() {
-    CreatureAgent* c = targCreatureAgent();
-    Creature* model = c->getCreature();
-    caos_assert(model);
+Creature* caosVM::targCreature(std::source_location where) {
+    Creature* model = targCreatureAgent(where)->getCreature();
+    if (!model)
+        throwCaosAssertion("c", where.file_name(), static_cast<int>(where.line()));
     return model;
 }
 

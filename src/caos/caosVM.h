@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <source_location>
 #include <vector>
 
 class Agent;
@@ -129,10 +130,10 @@ public:
     }
     void setTarg(const AgentRef& a) { targ = a; }
     /// The creature agent TARG is: an empty TARG is an invalid agent, an agent that carries
-    /// no creature fails the check "c".
-    CreatureAgent* targCreatureAgent();
+    /// no creature fails the check "c". The errors name the calling handler's file and line.
+    CreatureAgent* targCreatureAgent(std::source_location where = std::source_location::current());
     /// The creature model of `targCreatureAgent()`, with the same failures.
-    Creature* targCreature();
+    Creature* targCreature(std::source_location where = std::source_location::current());
     /// Asks the blocking condition; one that no longer blocks is deleted.
     bool isBlocking();
     /// Installs a blocking condition for the running script (throws without an owner or

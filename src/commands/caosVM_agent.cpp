@@ -214,10 +214,6 @@ void v_PNTR(caosVM& vm) {
     vm.setResult(caosVar(AgentRef(world.hand)));
 }
 
-void v__IT_(caosVM& vm) {
-    vm.setResult(caosVar(vm._it_));
-}
-
 namespace {
 /// The agent of the class after `current` walking the agent list in one direction, wrapping
 /// round to the first of the class; the first of the class when `current` is not of it.
