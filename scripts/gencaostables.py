@@ -25,10 +25,11 @@ computed here:
   ("NEW: SIMP" NEW_SIMP, "MESG WRT+" MESG_WRT, "F**K" FK), then an optional dialect
   suffix such as _c2 or _c1_c2. The setter of v_X is s_X unless "setter=" says
   otherwise; a keyword's handler name is k_ and its word by the same rule ("STM#" k_STM).
-- Fallbacks: a handler that none of HANDLER_SOURCES defines (a definition is
-  "void NAME(caosVM& ...) {" outside comments) gets a generated body that throws
-  caosException "<NAME> is not available yet", unless the row forwards it to another
-  handler ("forward="), in which case the body calls that handler.
+- Definitions: every handler and setter must be defined by one of HANDLER_SOURCES (a
+  definition is "void NAME(caosVM& ...) {" outside comments), except a handler whose row
+  forwards it to another ("forward="): its generated body calls that handler. A handler
+  that no source defines is reported as "DEF: NAME (CAOS NAME) has no definition" with
+  exit code 1, so the build fails.
 
 A malformed DEF is reported as "DEF:LINE: message" on the error stream with exit code 1.
 """
@@ -586,23 +587,27 @@ def defined_handlers(t, sources):
 
 def write_dispatch(t, path, sources):
     defined = defined_handlers(t, sources)
-    out = [generated_banner("The numbered dispatch of CAOS handlers, with bodies for handlers not written yet.", t.path)]
-    out.append('#include "caos/caosDispatch.h"\n'
-               '#include "caos/caosException.h"\n'
-               '#include "commands/caosHandlers.h"\n\n'
-               '#include <string>\n\n')
-    out.append(f"void {EMPTY_HANDLER}(caosVM&) {{}}\n\nnamespace {{\n")
-    out.append("[[noreturn]] void notAvailable(const char* what) {\n")
-    out.append('    throw caosException(std::string(what) + " is not available yet");\n}\n} // namespace\n\n')
+    missing = []
+    forwards = []
     for fn in sorted(t.functions.values(), key=lambda f: f.number):
         full = fn.first_row().name.upper()
         if fn.name not in defined:
             if fn.forward:
-                out.append(f"void {fn.name}(caosVM& vm) {{\n    {fn.forward}(vm);\n}}\n")
+                forwards.append(f"void {fn.name}(caosVM& vm) {{\n    {fn.forward}(vm);\n}}\n")
             else:
-                out.append(f"void {fn.name}(caosVM&) {{\n    notAvailable({c_string(full)});\n}}\n")
+                missing.append(f"{t.path}: {fn.name} ({full}) has no definition")
         if fn.setter and fn.setter not in defined:
-            out.append(f"void {fn.setter}(caosVM&) {{\n    notAvailable({c_string('assignment to ' + full)});\n}}\n")
+            missing.append(f"{t.path}: {fn.setter} (assignment to {full}) has no definition")
+    if missing:
+        sys.stderr.write("\n".join(missing) + "\n")
+        sys.exit(1)
+    out = [generated_banner("The numbered dispatch of CAOS handlers and the bodies of forwarding handlers.", t.path)]
+    out.append('#include "caos/caosDispatch.h"\n'
+               '#include "caos/caosException.h"\n'
+               '#include "commands/caosHandlers.h"\n\n'
+               '#include <string>\n\n')
+    out.append(f"void {EMPTY_HANDLER}(caosVM&) {{}}\n\n")
+    out.extend(forwards)
     # A number that no handler took (1, when the first handler has a setter) runs the empty handler.
     table = ["nullptr"] + [EMPTY_HANDLER] * t.highest
     for fn in t.functions.values():

@@ -142,28 +142,36 @@ TEST_F(Generator, ReportsEveryBrokenLine) {
     EXPECT_FALSE(fs::exists(dir / "h.h")) << "nothing is written from a broken source";
 }
 
-TEST_F(Generator, HandlersThatNoSourceDefinesReportThemselvesAsMissing) {
+TEST_F(Generator, HandlersThatNoSourceDefinesFailTheGenerationAndForwardersGetBodies) {
     std::string def = write("t.def", "cmd ADDV | c1 | c_ADDV | - | - |\n"
                                      "cmd SUBV | c1 | c_SUBV | - | - |\n"
                                      "cmd MVTO | c1 | c_MVTO | - | - |\n"
                                      "cmd MCRT | c1 | c_MCRT forward=c_MVTO | - | - |\n"
                                      "expr VAxx | c1 | v_VAxx hidden | - | variable |\n");
+    // Definitions inside comments and strings do not count.
     std::string handlers = write("caosVM_test.cpp", "// void c_SUBV(caosVM& vm) {}\n"
                                                     "/* void c_MVTO(caosVM& vm) {} */\n"
                                                     "const char* s = \"void v_VAxx(caosVM& vm) {\";\n"
                                                     "void c_ADDV(caosVM& vm) {\n}\n");
     std::string out = (dir / "dispatch.cpp").string();
     Result r = run(quoted(def) + " --dispatch " + quoted(out) + " " + quoted(handlers));
+    EXPECT_EQ(r.status, 1);
+    // In dispatch order, each handler once.
+    EXPECT_EQ(r.output, def + ": c_MVTO (MVTO) has no definition\n" + def +
+                            ": c_SUBV (SUBV) has no definition\n" + def +
+                            ": v_VAxx (VAXX) has no definition\n" + def +
+                            ": s_VAxx (assignment to VAXX) has no definition\n");
+    EXPECT_FALSE(fs::exists(out)) << "no dispatch is written while a handler is missing";
+
+    std::string complete = write("caosVM_all.cpp", "void c_ADDV(caosVM& vm) {}\nvoid c_SUBV(caosVM& vm) {}\n"
+                                                   "void c_MVTO(caosVM& vm) {}\nvoid v_VAxx(caosVM& vm) {}\n"
+                                                   "void s_VAxx(caosVM& vm) {}\n");
+    r = run(quoted(def) + " --dispatch " + quoted(out) + " " + quoted(complete));
     ASSERT_EQ(r.status, 0) << r.output;
     std::string dispatch = readFile(out);
     EXPECT_EQ(dispatch.find("void c_ADDV("), std::string::npos) << "defined in the handler source";
-    EXPECT_NE(dispatch.find("void c_SUBV(caosVM&) {\n    notAvailable(\"SUBV\");\n}"), std::string::npos);
-    EXPECT_NE(dispatch.find("void c_MVTO(caosVM&) {\n    notAvailable(\"MVTO\");\n}"), std::string::npos);
-    EXPECT_NE(dispatch.find("void c_MCRT(caosVM& vm) {\n    c_MVTO(vm);\n}"), std::string::npos);
-    EXPECT_NE(dispatch.find("void v_VAxx(caosVM&) {\n    notAvailable(\"VAXX\");\n}"), std::string::npos);
-    EXPECT_NE(dispatch.find("void s_VAxx(caosVM&) {\n    notAvailable(\"assignment to VAXX\");\n}"),
-              std::string::npos);
-    EXPECT_NE(dispatch.find(" is not available yet"), std::string::npos);
+    EXPECT_NE(dispatch.find("void c_MCRT(caosVM& vm) {\n    c_MVTO(vm);\n}"), std::string::npos) << dispatch;
+    EXPECT_EQ(dispatch.find("not available"), std::string::npos);
 }
 
 TEST_F(Generator, RefusesHandlerSourcesThatDefineUnknownNames) {
@@ -193,8 +201,10 @@ TEST_F(Generator, TheEmptyHandlerKeepsNumberTwoAndSettersFollowTheirExpressions)
     // The first handler has a setter, which cannot take number 2.
     std::string def = write("t.def", "expr VAxx | c1 | v_VAxx hidden | - | variable |\n"
                                      "cmd ADDV | c2 | c_ADDV | - | - |\n");
+    std::string handlers = write("caosVM_test.cpp", "void v_VAxx(caosVM& vm) {}\nvoid s_VAxx(caosVM& vm) {}\n"
+                                                    "void c_ADDV(caosVM& vm) {}\n");
     std::string out = (dir / "dispatch.cpp").string();
-    Result r = run(quoted(def) + " --dispatch " + quoted(out));
+    Result r = run(quoted(def) + " --dispatch " + quoted(out) + " " + quoted(handlers));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(readFile(out).find("    nullptr, // 0\n    k_KEYWORD, // 1\n    k_KEYWORD, // 2\n"
                                  "    v_VAxx, // 3\n    s_VAxx, // 4\n    c_ADDV, // 5\n};"),
