@@ -178,26 +178,7 @@ protected:
     static std::string run(const std::string& text, const std::shared_ptr<Agent>& targ = nullptr,
                            const std::shared_ptr<Agent>& owner = nullptr,
                            const std::shared_ptr<Agent>& it = nullptr) {
-        std::ostringstream out;
-        caosVM* vm = world.takeVM(owner.get());
-        if (targ)
-            vm->setTarg(AgentRef(targ.get()));
-        vm->_it_ = AgentRef(it.get());
-        std::string result;
-        try {
-            caosCompiler compiler(engine.gametype, "test.cos");
-            std::istringstream in(text);
-            compiler.parse(in);
-            compiler.installScripts();
-            vm->setOutputStream(&out);
-            vm->runEntirely(compiler.installer);
-            result = out.str();
-        } catch (std::exception& e) {
-            result = std::string("### EXCEPTION: ") + e.what();
-        }
-        vm->setOutputStream(nullptr);
-        world.returnVM(vm);
-        return result;
+        return worldtest::runOnWorld(text, owner.get(), targ.get(), true, it.get());
     }
 
     /// The compiled installation script of `text`, to run on a machine of a test's own.

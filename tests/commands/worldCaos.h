@@ -19,12 +19,14 @@ namespace worldtest {
 /// script on a machine from the world's pool owned by `owner`, with TARG `targ` (the owner when
 /// null). Gives what the script wrote to `out` (a stream of its own when null), or
 /// "### EXCEPTION: " + the error message. With `lend` false the machine has no output stream.
+/// `it` is the script's _IT_.
 inline std::string runOnWorld(const std::string& text, Agent* owner = nullptr, Agent* targ = nullptr,
-                              bool lend = true) {
+                              bool lend = true, Agent* it = nullptr) {
     std::ostringstream out;
     caosVM* vm = world.takeVM(owner);
     if (targ)
         vm->setTarg(AgentRef(targ));
+    vm->_it_ = AgentRef(it);
     std::string result;
     try {
         caosCompiler compiler(engine.gametype, "test.cos");

@@ -64,8 +64,7 @@ AgentPackage clockPackage() {
 
 TEST(PrayAgentPackages, theEngineInstallsGamePackagesAndRunsThemUntilTheClockQuits) {
     TempDir home{"prayhome"}, work{"praywork"};
-    setenv("HOME", home.path.c_str(), 1);
-    unsetenv("XDG_DOCUMENTS_DIR");
+    useHomeAndCLocale(home.path);
     fs::path world = work.path / "world";
     fs::copy(BRAMVEL_SAMPLE_WORLD, world, fs::copy_options::recursive);
     writeBytes(world / "My Agents/bouncer.agents", agentPackageBytes(bouncerPackage()));

@@ -26,13 +26,7 @@ struct ProgramTest : testing::Test {
     TempDir home{"home"};
     TempDir work{"work"};
 
-    void SetUp() override {
-        setenv("HOME", home.path.c_str(), 1);
-        unsetenv("XDG_DOCUMENTS_DIR");
-        setenv("LANG", "C", 1);
-        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
-            unsetenv(name);
-    }
+    void SetUp() override { useHomeAndCLocale(home.path); }
 
     ProgramResult run(const std::vector<std::string>& arguments) {
         return runProgram(BRAMVEL_PROGRAM, arguments, work.path);

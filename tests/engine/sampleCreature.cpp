@@ -14,8 +14,7 @@ using namespace testsupport;
 
 TEST(SampleCreature, TheEggHatchesANornThatLivesTwoHundredTicksWithoutErrors) {
     TempDir home("home"), work("work");
-    setenv("HOME", home.path.c_str(), 1);
-    unsetenv("XDG_DOCUMENTS_DIR");
+    useHomeAndCLocale(home.path);
     // After 200 ticks a clock agent reports the creatures and eggs there are, then the first
     // two events of the creature's moniker and its status, and ends the run.
     const std::string clock = writeBytes(work.path / "clock.cos", "new: simp 1 1 1 \"crate\" 1 0 0\n"

@@ -50,9 +50,7 @@ const char* const creatureReport = "setv va00 wolf 0 2\n"
 TEST(SampleCreature, theEggHatchesACreatureThatLivesTenThousandTicks) {
     TempDir home{"home"};
     TempDir work{"work"};
-    setenv("HOME", home.path.c_str(), 1);
-    unsetenv("XDG_DOCUMENTS_DIR");
-    setenv("LANG", "C", 1);
+    useHomeAndCLocale(home.path);
     std::string report = writeBytes(work.path / "report.cos", creatureReport).string();
     std::string sample = BRAMVEL_SAMPLE_WORLD;
     // In the background with a time limit: a failing report script would never reach QUIT.

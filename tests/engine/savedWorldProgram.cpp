@@ -22,13 +22,7 @@ struct SavedWorldProgram : testing::Test {
     TempDir work{"work"};
     TempDir data{"data"};
 
-    void SetUp() override {
-        setenv("HOME", home.path.c_str(), 1);
-        unsetenv("XDG_DOCUMENTS_DIR");
-        setenv("LANG", "C", 1);
-        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
-            unsetenv(name);
-    }
+    void SetUp() override { useHomeAndCLocale(home.path); }
 
     /// A headless start-up of the game on the data directory that stops after the bootstrap.
     ProgramResult runNorun(const std::string& game, std::vector<std::string> extra = {}) {

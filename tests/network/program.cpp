@@ -52,9 +52,7 @@ struct SDLProgramTest : testing::Test {
     TempDir work{"work"};
 
     void SetUp() override {
-        setenv("HOME", home.path.c_str(), 1);
-        unsetenv("XDG_DOCUMENTS_DIR");
-        setenv("LANG", "C", 1);
+        useHomeAndCLocale(home.path);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }

@@ -17,6 +17,11 @@ struct ProgramResult {
     std::string err;
 };
 
+/// Gives the programs a test runs a user of their own: `home` as the home directory (the user
+/// data directory is made in it, not in the documents directory) and the C locale, so that
+/// their language is "en".
+void useHomeAndCLocale(const std::filesystem::path& home);
+
 /// Runs `program` with `arguments` in `workingDirectory` and waits for it to end.
 ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workingDirectory);
