@@ -26,8 +26,8 @@ using namespace testsupport;
 namespace {
 
 /// A one-frame 16-bit image of the given pixels.
-std::shared_ptr<creaturesImage> spriteOf(imageFormat format, uint16_t width, uint16_t height,
-                                         const std::vector<uint16_t>& pixels) {
+std::shared_ptr<creaturesImage> hatcherySprite(imageFormat format, uint16_t width, uint16_t height,
+                                               const std::vector<uint16_t>& pixels) {
     std::vector<uint8_t> bytes;
     for (uint16_t p : pixels) {
         bytes.push_back(uint8_t(p & 0xFF));
@@ -39,7 +39,7 @@ std::shared_ptr<creaturesImage> spriteOf(imageFormat format, uint16_t width, uin
 
 /// A frame of one colour with a border of another, so that the top-left pixel's colour marks
 /// the border as transparent.
-Frame16 framed(uint16_t width, uint16_t height, uint16_t inside) {
+Frame16 hatcheryFrame(uint16_t width, uint16_t height, uint16_t inside) {
     Frame16 f{width, height, std::vector<uint16_t>(size_t(width) * height, rgb565(0, 63, 0))};
     for (uint16_t y = 1; y + 1 < height; y++)
         for (uint16_t x = 1; x + 1 < width; x++)
@@ -48,7 +48,7 @@ Frame16 framed(uint16_t width, uint16_t height, uint16_t inside) {
 }
 
 /// Sizes of the omelette's frames in these tests: eggs 20 by 24, the highlight 30 by 10.
-constexpr uint16_t eggWidth = 20, eggHeight = 24, shineWidth = 30, shineHeight = 10;
+constexpr uint16_t hatchEggWidth = 20, hatchEggHeight = 24, hatchShineWidth = 30, hatchShineHeight = 10;
 
 class HatcheryTest : public QtTest {
 protected:
@@ -84,23 +84,23 @@ protected:
         std::vector<Frame16> frames;
         for (unsigned i = 0; i < count; i++) {
             if (i == 22)
-                frames.push_back(framed(shineWidth, shineHeight, rgb565(31, 0, 0)));
+                frames.push_back(hatcheryFrame(hatchShineWidth, hatchShineHeight, rgb565(31, 0, 0)));
             else if (i < 10)
-                frames.push_back(framed(eggWidth, eggHeight, rgb565(i, 0, 31)));
+                frames.push_back(hatcheryFrame(hatchEggWidth, hatchEggHeight, rgb565(i, 0, 31)));
             else
-                frames.push_back(framed(8, 6, rgb565(0, 0, i % 32)));
+                frames.push_back(hatcheryFrame(8, 6, rgb565(0, 0, i % 32)));
         }
         writeFile(data.path / "Applet Data" / "Omelette.s16", s16File(frames));
     }
 
-    static size_t itemsAtZ(QGraphicsScene* scene, qreal z) {
+    static size_t hatcheryItemsAtZ(QGraphicsScene* scene, qreal z) {
         size_t n = 0;
         for (QGraphicsItem* item : scene->items())
             n += item->zValue() == z;
         return n;
     }
 
-    static size_t visibleEggs(const Hatchery& h) {
+    static size_t visibleHatcheryEggs(const Hatchery& h) {
         size_t n = 0;
         for (EggItem* egg : h.eggs)
             n += egg->isVisible();
@@ -126,7 +126,7 @@ TEST(HatcheryImages, AFrameBecomesAnImageWithItsTopLeftColourTransparent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " half " << c.half);
         // The top-left value 0x0001 keys the transparent pixels; the red ones stay.
-        auto sprite = spriteOf(c.format, 3, 2, {0x0001, c.red, 0x0001, c.red, 0x0001, c.red});
+        auto sprite = hatcherySprite(c.format, 3, 2, {0x0001, c.red, 0x0001, c.red, 0x0001, c.red});
         QImage image = Hatchery::frameToImage(*sprite, 0, c.half);
         ASSERT_EQ(image.width(), 3);
         ASSERT_EQ(image.height(), 2);
@@ -147,7 +147,7 @@ TEST(HatcheryImages, AFrameBecomesAnImageWithItsTopLeftColourTransparent) {
 }
 
 TEST(HatcheryPlacing, EggsLieInTheNestAtLeastTwentyPixelsApart) {
-    const std::vector<QSize> sizes(10, QSize(eggWidth, eggHeight));
+    const std::vector<QSize> sizes(10, QSize(hatchEggWidth, hatchEggHeight));
     for (uint32_t seed : {1u, 7u, 12345u, 99999u}) {
         SCOPED_TRACE(seed);
         seedRandom(seed);
@@ -156,9 +156,9 @@ TEST(HatcheryPlacing, EggsLieInTheNestAtLeastTwentyPixelsApart) {
         for (size_t i = 0; i < places.size(); i++) {
             ASSERT_NE(places[i].x(), 0) << "the nest has room for ten eggs";
             EXPECT_GE(places[i].x(), 80);
-            EXPECT_LT(places[i].x(), 80 + 160 - eggWidth);
+            EXPECT_LT(places[i].x(), 80 + 160 - hatchEggWidth);
             EXPECT_GE(places[i].y(), 110);
-            EXPECT_LT(places[i].y(), 110 + 120 - eggHeight);
+            EXPECT_LT(places[i].y(), 110 + 120 - hatchEggHeight);
             for (size_t j = 0; j < i; j++) {
                 double dx = places[i].x() - places[j].x(), dy = places[i].y() - places[j].y();
                 EXPECT_GE(dx * dx + dy * dy, 400.0) << "eggs " << j << " and " << i;
@@ -227,18 +227,18 @@ TEST_F(HatcheryTest, TheC2NestHoldsTenEggsFourDecorationsAndTheirHighlights) {
     Hatchery* h = w->hatchery;
     ASSERT_NE(h->omelette, nullptr);
     ASSERT_EQ(h->eggPixmaps.size(), 48u);
-    EXPECT_EQ(h->eggPixmaps.front().size(), QSize(shineWidth, shineHeight));
+    EXPECT_EQ(h->eggPixmaps.front().size(), QSize(hatchShineWidth, hatchShineHeight));
     EXPECT_EQ(h->eggPixmaps[1].size(), QSize(8, 6));
     ASSERT_EQ(h->eggs.size(), 10u);
     // The background, four decorations, and per egg the egg, its highlight and its caption.
     EXPECT_EQ(h->scene->items().size(), 1 + 4 + 10 * 3);
-    EXPECT_EQ(itemsAtZ(h->scene, 1000), 4u);
-    EXPECT_EQ(itemsAtZ(h->scene, 2000), 20u);
+    EXPECT_EQ(hatcheryItemsAtZ(h->scene, 1000), 4u);
+    EXPECT_EQ(hatcheryItemsAtZ(h->scene, 2000), 20u);
     for (size_t i = 0; i < h->eggs.size(); i++) {
         EggItem* egg = h->eggs[i];
         EXPECT_EQ(egg->pos(), QPointF(egg->x, egg->y));
         EXPECT_EQ(egg->zValue(), egg->y);
-        EXPECT_EQ(egg->pixmap().size(), QSize(eggWidth, eggHeight));
+        EXPECT_EQ(egg->pixmap().size(), QSize(hatchEggWidth, hatchEggHeight));
         EXPECT_TRUE(egg->isVisible());
         EXPECT_FALSE(egg->highlight->isVisible());
         EXPECT_FALSE(egg->caption->isVisible());
@@ -274,7 +274,8 @@ TEST_F(HatcheryTest, HoveringOverAnEggShowsTheHighlightAboveItAndTheCaption) {
     EXPECT_TRUE(egg->caption->isVisible());
     EXPECT_EQ(egg->caption->toPlainText().toStdString(), "egg description here");
     EXPECT_EQ(egg->caption->pos(), QPointF(0, 0));
-    EXPECT_EQ(egg->highlight->pos(), QPointF(eggWidth / 2 + egg->x - shineWidth / 2, egg->y - shineHeight));
+    EXPECT_EQ(egg->highlight->pos(),
+              QPointF(hatchEggWidth / 2 + egg->x - hatchShineWidth / 2, egg->y - hatchShineHeight));
     EXPECT_EQ(egg->highlight->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
               Hatchery::frameToImage(*h->omelette, 22, false));
     EXPECT_EQ(egg->highlight->zValue(), 2000);
@@ -326,7 +327,7 @@ TEST_F(HatcheryTest, DoubleClickingTheThirdEggHidesItMakesAnEggAndCloses) {
 
     w->showHatchery();
     EXPECT_TRUE(h->isVisible());
-    EXPECT_EQ(visibleEggs(*h), 9u);
+    EXPECT_EQ(visibleHatcheryEggs(*h), 9u);
 }
 
 TEST_F(HatcheryTest, TheC1PictureShowsSixEggsThatDoNotReact) {

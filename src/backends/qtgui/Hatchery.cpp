@@ -20,14 +20,9 @@
 
 namespace {
 
-/// The omelette sprite's frames: ten eggs, four decorations, then the 48 egg pictures.
-constexpr unsigned omeletteFrames = 70;
-constexpr unsigned firstEggPixmap = 22;
-constexpr unsigned eggCount = 10;
-
 /// A bitmap from the data directories with the pixels of one colour made transparent; null
 /// when the file is missing or unreadable.
-QPixmap maskedBitmap(const std::string& name, const QColor& transparent) {
+QPixmap hatcheryBitmap(const std::string& name, const QColor& transparent) {
     std::string path = world.findDataFile(name);
     if (path.empty())
         return {};
@@ -71,13 +66,13 @@ Hatchery::Hatchery(QtBramvel* parent) : QDialog(parent), mainWindow(parent) {
 }
 
 void Hatchery::buildC1() {
-    QPixmap mask = maskedBitmap("hatchery/htchmask.bmp", QColor(255, 0, 128));
+    QPixmap mask = hatcheryBitmap("hatchery/htchmask.bmp", QColor(255, 0, 128));
     if (!mask.isNull())
         scene->addPixmap(mask)->setPos(0, 168);
 
     static const QPoint places[] = {{50, 150}, {80, 145}, {110, 150}, {140, 140}, {170, 155}, {200, 150}};
     for (int i = 0; i < 6; i++) {
-        QPixmap egg = maskedBitmap("hatchery/EGG" + std::to_string(i) + ".bmp", QColor(0, 255, 0));
+        QPixmap egg = hatcheryBitmap("hatchery/EGG" + std::to_string(i) + ".bmp", QColor(0, 255, 0));
         if (!egg.isNull())
             scene->addPixmap(egg)->setPos(places[i]);
     }

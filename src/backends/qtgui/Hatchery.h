@@ -26,6 +26,12 @@ class Hatchery : public QDialog {
 public:
     explicit Hatchery(QtBramvel* parent);
 
+    /// The omelette sprite's frames: ten eggs (0 to 9), four decorations (18 to 21), then the
+    /// 48 egg pictures from frame 22. A sprite with fewer frames counts as missing.
+    static constexpr unsigned omeletteFrames = 70;
+    static constexpr unsigned firstEggPixmap = 22;
+    static constexpr unsigned eggCount = 10;
+
     /// A frame of a 16-bit sprite as an image with alpha: every pixel of the top-left pixel's
     /// value is fully transparent, the rest opaque, or of alpha 128 when `halfTransparent`.
     static QImage frameToImage(const creaturesImage& sprite, unsigned frame, bool halfTransparent);
