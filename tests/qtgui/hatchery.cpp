@@ -199,13 +199,16 @@ TEST_F(HatcheryTest, WithoutABackgroundBitmapTheDialogIsEmpty) {
     }
 }
 
-TEST_F(HatcheryTest, AMissingOrShortOmeletteLeavesOnlyTheBackground) {
+TEST_F(HatcheryTest, AMissingShortOrBrokenOmeletteLeavesOnlyTheBackground) {
     useGame("c2");
     bitmap("Applet Data/Hatchery.bmp", 300, 250, 0, 128, 0);
-    for (int frames : {0, 40, 69}) {
+    // No file, 40 and 69 frames, then a file whose frame count runs past its end.
+    for (int frames : {0, 40, 69, -1}) {
         SCOPED_TRACE(frames);
         if (frames > 0)
             omelette(unsigned(frames));
+        if (frames < 0)
+            writeFile(data.path / "Applet Data" / "Omelette.s16", {1, 0, 0, 0, 200, 0, 7});
         auto w = window();
         Hatchery* h = w->hatchery;
         ASSERT_NE(h->scene, nullptr);
