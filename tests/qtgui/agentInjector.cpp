@@ -495,18 +495,20 @@ TEST_F(AgentInjectorTest, TheC2PreviewShowsTheThumbnailCentredOnBlack) {
     EXPECT_EQ(preview->image().pixel(0, 0), qRgb(248, 0, 0));
     EXPECT_EQ(preview->image().pixel(1, 0), qRgb(248, 252, 248));
 
-    preview->resize(11, 10);
     QImage shown = preview->grab().toImage();
-    // Top-left at (11 / 2 - 2 / 2, 10 / 2 - 1 / 2).
-    EXPECT_EQ(shown.pixel(4, 5), qRgb(248, 0, 0));
-    EXPECT_EQ(shown.pixel(5, 5), qRgb(248, 252, 248));
-    EXPECT_EQ(shown.pixel(3, 5), qRgb(0, 0, 0));
-    EXPECT_EQ(shown.pixel(4, 4), qRgb(0, 0, 0));
+    ASSERT_EQ(shown.size(), preview->size());
+    // Top-left at (width / 2 - 2 / 2, height / 2 - 1 / 2).
+    int left = preview->width() / 2 - 1, top = preview->height() / 2;
+    EXPECT_EQ(shown.pixel(left, top), qRgb(248, 0, 0));
+    EXPECT_EQ(shown.pixel(left + 1, top), qRgb(248, 252, 248));
+    EXPECT_EQ(shown.pixel(left - 1, top), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(left, top - 1), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(left + 2, top), qRgb(0, 0, 0));
 
     choose(*dialog, "Plain");
     EXPECT_TRUE(preview->image().isNull());
     shown = preview->grab().toImage();
-    EXPECT_EQ(shown.pixel(4, 5), qRgb(0, 0, 0)) << "only the black background";
+    EXPECT_EQ(shown.pixel(left, top), qRgb(0, 0, 0)) << "only the black background";
 }
 
 TEST_F(AgentInjectorTest, TheC1PreviewReadsRowsBottomFirstInTheEnginePalette) {
