@@ -380,10 +380,10 @@ std::optional<std::string> AgentInjector::c2InjectionText(Entry& entry) {
             {
                 std::ofstream out(target, std::ios::binary | std::ios::trunc);
                 if (!out)
-                    throw creaturesException("couldn't write \"" + target.string() + "\"");
+                    throw creaturesException(std::string("couldn't write \"") + target.string() + "\"");
                 out.write(reinterpret_cast<const char*>(contents), file.filesize);
                 if (!out.flush())
-                    throw creaturesException("couldn't write \"" + target.string() + "\"");
+                    throw creaturesException(std::string("couldn't write \"") + target.string() + "\"");
             }
             block->free();
             installed = true;
