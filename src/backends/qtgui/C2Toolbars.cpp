@@ -24,26 +24,26 @@
 
 namespace {
 
-constexpr uint32_t bitmapType = 2;
-constexpr uint32_t ukEnglish = 2057;
-constexpr uint32_t neutralLanguage = 1024;
+constexpr uint32_t c2BitmapType = 2;
+constexpr uint32_t c2UkEnglish = 2057;
+constexpr uint32_t c2NeutralLanguage = 1024;
 /// The chemical the health icon shows.
-constexpr unsigned int healthChemical = 72;
+constexpr unsigned int c2HealthChemical = 72;
 
 /// Shows `pixmap` on `label` unless it already shows that very pixmap.
-void showIfDifferent(QLabel* label, const QPixmap& pixmap) {
+void showC2PixmapIfNew(QLabel* label, const QPixmap& pixmap) {
     if (label->pixmap(Qt::ReturnByValue).cacheKey() != pixmap.cacheKey())
         label->setPixmap(pixmap);
 }
 
-QLabel* iconLabel(QWidget* parent, const QPixmap& pixmap) {
+QLabel* c2IconLabel(QWidget* parent, const QPixmap& pixmap) {
     auto* label = new QLabel(parent);
     label->setPixmap(pixmap);
     return label;
 }
 
 /// A toolbar button with icon `cell` of `strip`.
-QAction* button(QToolBar* bar, const QPixmap& strip, int cell, const QString& text, bool checkable) {
+QAction* c2StripButton(QToolBar* bar, const QPixmap& strip, int cell, const QString& text, bool checkable) {
     QAction* action = bar->addAction(QIcon(c2toolbars::stripIcon(strip, cell)), text);
     action->setCheckable(checkable);
     return action;
@@ -68,9 +68,9 @@ QByteArray bmpFile(const std::vector<uint8_t>& resource) {
 }
 
 QPixmap loadBitmap(peFile& program, uint32_t id, bool mask) {
-    peResource* resource = program.getResource(bitmapType, ukEnglish, id);
+    peResource* resource = program.getResource(c2BitmapType, c2UkEnglish, id);
     if (!resource)
-        resource = program.getResource(bitmapType, neutralLanguage, id);
+        resource = program.getResource(c2BitmapType, c2NeutralLanguage, id);
     if (!resource)
         return QPixmap();
     QPixmap pixmap;
@@ -131,28 +131,28 @@ C2Toolbars::C2Toolbars(QtBramvel& window, peFile& program, QMenu* viewMenu) {
 
     standardBar = window.addToolBar("Standard");
     standardBar->setIconSize(iconSize);
-    nextAct = button(standardBar, standardStrip, 0, "Next", false);
-    eyeViewAct = button(standardBar, standardStrip, 1, "Eye View", true);
-    trackAct = button(standardBar, standardStrip, 2, "Track", true);
-    haloAct = button(standardBar, standardStrip, 3, "Halo", true);
+    nextAct = c2StripButton(standardBar, standardStrip, 0, "Next", false);
+    eyeViewAct = c2StripButton(standardBar, standardStrip, 1, "Eye View", true);
+    trackAct = c2StripButton(standardBar, standardStrip, 2, "Track", true);
+    haloAct = c2StripButton(standardBar, standardStrip, 3, "Halo", true);
     standardBar->addSeparator();
     auto* playGroup = new QActionGroup(standardBar);
-    playAct = button(standardBar, standardStrip, 4, "Play", true);
-    pauseAct = button(standardBar, standardStrip, 5, "Pause", true);
+    playAct = c2StripButton(standardBar, standardStrip, 4, "Play", true);
+    pauseAct = c2StripButton(standardBar, standardStrip, 5, "Pause", true);
     playGroup->addAction(playAct);
     playGroup->addAction(pauseAct);
     playAct->setChecked(true);
     standardBar->addSeparator();
-    helpAct = button(standardBar, standardStrip, 6, "Help", false);
-    webAct = button(standardBar, standardStrip, 7, "Web", false);
+    helpAct = c2StripButton(standardBar, standardStrip, 6, "Help", false);
+    webAct = c2StripButton(standardBar, standardStrip, 7, "Web", false);
 
     pointerBar = window.addToolBar("Pointer");
     pointerBar->setIconSize(iconSize);
-    invisibleAct = button(pointerBar, pointerStrip, 0, "Invisible", true);
+    invisibleAct = c2StripButton(pointerBar, pointerStrip, 0, "Invisible", true);
     pointerBar->addSeparator();
     auto* pointerGroup = new QActionGroup(pointerBar);
-    teachAct = button(pointerBar, pointerStrip, 1, "Teach", true);
-    pushAct = button(pointerBar, pointerStrip, 2, "Push", true);
+    teachAct = c2StripButton(pointerBar, pointerStrip, 1, "Teach", true);
+    pushAct = c2StripButton(pointerBar, pointerStrip, 2, "Push", true);
     pointerGroup->addAction(teachAct);
     pointerGroup->addAction(pushAct);
     teachAct->setChecked(true);
@@ -160,11 +160,11 @@ C2Toolbars::C2Toolbars(QtBramvel& window, peFile& program, QMenu* viewMenu) {
     appletsBar = window.addToolBar("Applets");
     appletsBar->setIconSize(iconSize);
     auto applet = [&](int cell, const QString& text) {
-        QAction* action = button(appletsBar, appletsStrip, cell, text, true);
+        QAction* action = c2StripButton(appletsBar, appletsStrip, cell, text, true);
         action->setEnabled(false);
         return action;
     };
-    hatcheryAct = button(appletsBar, appletsStrip, 0, "Hatchery", true);
+    hatcheryAct = c2StripButton(appletsBar, appletsStrip, 0, "Hatchery", true);
     QObject::connect(hatcheryAct, &QAction::triggered, &window, &QtBramvel::toggleHatchery);
     applet(2, "Owner's Kit");
     applet(3, "Health Kit");
@@ -173,7 +173,7 @@ C2Toolbars::C2Toolbars(QtBramvel& window, peFile& program, QMenu* viewMenu) {
     for (int cell : {5, 4, 12, 6})
         applet(cell, "Unknown Applet");
     appletsBar->addSeparator();
-    agentInjectorAct = button(appletsBar, appletsStrip, 7, "Agent Injector", true);
+    agentInjectorAct = c2StripButton(appletsBar, appletsStrip, 7, "Agent Injector", true);
     QObject::connect(agentInjectorAct, &QAction::triggered, &window, &QtBramvel::toggleAgentInjector);
     for (int cell : {8, 1})
         applet(cell, "Unknown Applet");
@@ -187,14 +187,14 @@ C2Toolbars::C2Toolbars(QtBramvel& window, peFile& program, QMenu* viewMenu) {
     speechHistory->setEditable(true);
     speechHistory->setMinimumContentsLength(15);
     favouritesBar->addWidget(speechHistory);
-    button(favouritesBar, favouritesStrip, 0, "Say", false);
+    c2StripButton(favouritesBar, favouritesStrip, 0, "Say", false);
     favouritesBar->addSeparator();
     favouritesBar->addWidget(new QLabel("Places:", favouritesBar));
     places = new QComboBox(favouritesBar);
     places->setMinimumContentsLength(15);
     places->addItem("The Incubator");
     favouritesBar->addWidget(places);
-    button(favouritesBar, favouritesStrip, 1, "Go", false);
+    c2StripButton(favouritesBar, favouritesStrip, 1, "Go", false);
 
     toolbarsMenu = viewMenu->addMenu(QtBramvel::tr("&Toolbars"));
     for (QToolBar* bar : {standardBar, pointerBar, appletsBar, favouritesBar})
@@ -202,15 +202,15 @@ C2Toolbars::C2Toolbars(QtBramvel& window, peFile& program, QMenu* viewMenu) {
 
     QStatusBar* status = window.statusBar();
     seasonLabel = new QLabel(QtBramvel::tr("Spring"), status);
-    seasonIcon = iconLabel(status, seasonIcons[0]);
+    seasonIcon = c2IconLabel(status, seasonIcons[0]);
     yearLabel = new QLabel(yearText(0), status);
-    timeIcon = iconLabel(status, timeIcons[0]);
-    temperatureIcon = iconLabel(status, temperatureIcons[0]);
+    timeIcon = c2IconLabel(status, timeIcons[0]);
+    temperatureIcon = c2IconLabel(status, temperatureIcons[0]);
     for (QLabel* label : {seasonLabel, seasonIcon, yearLabel, timeIcon, temperatureIcon})
         status->addWidget(label);
-    healthIcon = iconLabel(status, healthIcons[0]);
-    creatureIcon = iconLabel(status, creatureIcons[0]);
-    fixedIcon = iconLabel(status, statusIcon);
+    healthIcon = c2IconLabel(status, healthIcons[0]);
+    creatureIcon = c2IconLabel(status, creatureIcons[0]);
+    fixedIcon = c2IconLabel(status, statusIcon);
     status->addPermanentWidget(new QLabel("Health:", status));
     for (QLabel* label : {healthIcon, creatureIcon, fixedIcon})
         status->addPermanentWidget(label);
@@ -227,7 +227,7 @@ void C2Toolbars::updateStatus() {
         }
     }
     if (world.timeOfDay >= 0 && world.timeOfDay < 5)
-        showIfDifferent(timeIcon, timeIcons[size_t(world.timeOfDay)]);
+        showC2PixmapIfNew(timeIcon, timeIcons[size_t(world.timeOfDay)]);
     yearLabel->setText(yearText(world.year));
 
     Agent* selected = world.selectedCreature.get();
@@ -242,7 +242,7 @@ void C2Toolbars::updateStatus() {
     if (room) {
         const caosVar& temp = room->properties[rp_temp];
         int32_t t = temp.hasInt() ? temp.getInt() : temp.hasFloat() ? int32_t(temp.getFloat()) : 0;
-        showIfDifferent(temperatureIcon, temperatureIcons[size_t(temperatureLevel(t))]);
+        showC2PixmapIfNew(temperatureIcon, temperatureIcons[size_t(temperatureLevel(t))]);
     }
 
     size_t health = 0, indicator = 0;
@@ -251,15 +251,15 @@ void C2Toolbars::updateStatus() {
         Creature* creature = agent ? agent->getCreature() : nullptr;
         if (creature && creature->isAlive()) {
             auto* old = dynamic_cast<oldCreature*>(creature);
-            health = size_t(healthLevel(old ? old->getChemical(healthChemical) : 0));
+            health = size_t(healthLevel(old ? old->getChemical(c2HealthChemical) : 0));
             indicator = 1;
         } else {
             health = 1;
             indicator = 4;
         }
     }
-    showIfDifferent(healthIcon, healthIcons[health]);
-    showIfDifferent(creatureIcon, creatureIcons[indicator]);
+    showC2PixmapIfNew(healthIcon, healthIcons[health]);
+    showC2PixmapIfNew(creatureIcon, creatureIcons[indicator]);
 }
 
 void C2Toolbars::updateApplets(bool hatcheryVisible, bool agentInjectorVisible) {
