@@ -517,3 +517,29 @@ TEST_F(C2ToolbarsTest, AppletButtonsFollowTheToolWindowsAndNextNeedsANorn) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(C2ToolbarsTest, AProgramWithoutTheBitmapsKeepsTheLayoutWithEmptyPictures) {
+    engine.exefile = c2Program({{153, 11}});
+    auto w = window();
+    ASSERT_NE(w->c2Toolbars, nullptr);
+    C2Toolbars& c2 = *w->c2Toolbars;
+    EXPECT_EQ(w->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly).size(), 4);
+    for (const QPixmap& strip : c2.strips)
+        EXPECT_TRUE(strip.isNull());
+    EXPECT_TRUE(c2.nextAct->icon().isNull());
+    EXPECT_TRUE(c2.seasonIcon->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_TRUE(c2.healthIcon->pixmap(Qt::ReturnByValue).isNull());
+
+    // The one picture there is still shows when its season comes.
+    world.season = 1;
+    world.year = 3;
+    worldTick(*w);
+    EXPECT_FALSE(backend->failed());
+    EXPECT_EQ(shownWidth(c2.seasonIcon), 11);
+    EXPECT_EQ(c2.seasonLabel->text().toStdString(), "Summer");
+    EXPECT_EQ(c2.yearLabel->text().toStdString(), "Year: 003");
+}
+
+} // namespace
