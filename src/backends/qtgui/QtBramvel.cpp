@@ -5,6 +5,7 @@
 #include "backends/AudioBackend.h"
 #include "backends/qtgui/AgentInjector.h"
 #include "backends/qtgui/BrainViewer.h"
+#include "backends/qtgui/C2Toolbars.h"
 #include "backends/qtgui/CreatureGrapher.h"
 #include "backends/qtgui/Hatchery.h"
 #include "backends/qtgui/QtBackend.h"
@@ -90,6 +91,8 @@ QtBramvel::QtBramvel(std::shared_ptr<QtBackend> b) : QMainWindow(nullptr), backe
     creatureGrapherDock->setWindowTitle(tr("Creature Grapher"));
 
     createMenus();
+    if (engine.version == 2 && engine.exefile)
+        c2Toolbars = std::make_unique<C2Toolbars>(*this, *engine.exefile, viewMenu);
     onCreatureChange();
 }
 
@@ -229,6 +232,8 @@ void QtBramvel::tick() {
             close();
 
         if (ran) {
+            if (c2Toolbars)
+                c2Toolbars->updateStatus();
             if (!(world.selectedCreature == rememberedCreature)) {
                 rememberedCreature = world.selectedCreature;
                 Q_EMIT creatureChanged();
@@ -253,6 +258,8 @@ void QtBramvel::tick() {
 }
 
 void QtBramvel::onCreatureChange() {
+    if (c2Toolbars)
+        c2Toolbars->onCreatureChange();
     QString title = windowTitleBase();
     if (Agent* selected = world.selectedCreature.get()) {
         rememberedName = creatureName(selected);
@@ -318,6 +325,8 @@ void QtBramvel::updateMenus() {
 
 void QtBramvel::updateAppletStatus() {
     // Only the C2 toolbars and status bar have applet states to show.
+    if (c2Toolbars)
+        c2Toolbars->updateApplets(hatchery->isVisible(), agentInjector->isVisible());
 }
 
 void QtBramvel::about() {

@@ -12,6 +12,7 @@
 class Agent;
 class AgentInjector;
 class BrainViewer;
+struct C2Toolbars;
 class Creature;
 class CreatureGrapher;
 class Hatchery;
@@ -75,6 +76,9 @@ public:
     QAction* agentInjectorAct = nullptr;
     QAction* brainViewerAct = nullptr;
     QAction* aboutAct = nullptr;
+
+    /// The C2 toolbars and status bar; null unless the engine runs C2 with its old program loaded.
+    std::unique_ptr<C2Toolbars> c2Toolbars;
 
 Q_SIGNALS:
     /// After every engine pass that had a world tick due.
