@@ -2,7 +2,6 @@
 #include "qtgui/qtFixture.h"
 
 #include "backends/qtgui/omelette.h"
-#include "fileformats/creaturesException.h"
 #include "support/imageWriters.h"
 #include "support/tempDir.h"
 
@@ -49,9 +48,9 @@ TEST_F(OmeletteTest, ASpriteWithFewerThanSeventyFramesCountsAsMissing) {
         }
     }
 
-    // A file the reader refuses is not mistaken for a short one: its error reaches the caller.
+    // A file the reader refuses counts as missing too, so that the hatchery window never throws.
     testsupport::writeFile(data.path / "Applet Data" / "Omelette.s16", {1, 0, 0});
-    EXPECT_THROW(openOmelette(), creaturesException);
+    EXPECT_EQ(openOmelette(), nullptr);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "backends/qtgui/Hatchery.h"
 
 #include "backends/qtgui/QtBramvel.h"
+#include "backends/qtgui/omelette.h"
 #include "engine/Engine.h"
 #include "images/creaturesImage.h"
 #include "images/imageGallery.h"
@@ -16,7 +17,6 @@
 #include <QGraphicsView>
 #include <QHBoxLayout>
 
-#include <exception>
 
 namespace {
 
@@ -79,15 +79,7 @@ void Hatchery::buildC1() {
 }
 
 void Hatchery::buildC2() {
-    try {
-        omelette = world.gallery.openImageFile("Applet Data/Omelette.s16", ik_s16);
-    } catch (const std::exception&) {
-        // A sprite the reader refuses is no sprite: the nest stays empty.
-        omelette.reset();
-    }
-    // A short sprite would have us read frames past its end: it counts as missing.
-    if (omelette && (omelette->numframes() < omeletteFrames || !PixelFormat(omelette->format()).is16bit()))
-        omelette.reset();
+    omelette = openOmelette();
     if (!omelette)
         return;
 

@@ -2,6 +2,8 @@
 // and sprites; in C2 the eggs react to the pointer and a double-click makes an egg in the world.
 #pragma once
 
+#include "backends/qtgui/omelette.h"
+
 #include <QDialog>
 #include <QGraphicsPixmapItem>
 #include <QImage>
@@ -28,7 +30,7 @@ public:
 
     /// The omelette sprite's frames: ten eggs (0 to 9), four decorations (18 to 21), then the
     /// 48 egg pictures from frame 22. A sprite with fewer frames counts as missing.
-    static constexpr unsigned omeletteFrames = 70;
+    static constexpr unsigned omeletteFrames = omeletteFrameCount;
     static constexpr unsigned firstEggPixmap = 22;
     static constexpr unsigned eggCount = 10;
 

@@ -10,8 +10,7 @@ class creaturesImage;
 /// pictures 22 to 69.
 constexpr uint32_t omeletteFrameCount = 70;
 
-/// "Applet Data/Omelette.s16" from the data directories; null when it is missing, cannot be
-/// read or holds fewer than `omeletteFrameCount` frames, so that a short file counts as
-/// missing and no frame beyond it is ever asked for. A file the s16 reader refuses throws the
-/// reader's `creaturesException`.
+/// "Applet Data/Omelette.s16" from the data directories; null when it is missing, the s16
+/// reader refuses it, or it holds fewer than `omeletteFrameCount` frames, so that a short file
+/// counts as missing and no frame beyond it is ever asked for.
 std::shared_ptr<creaturesImage> openOmelette();
