@@ -11,10 +11,12 @@
 
 #include <QColor>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPainter>
 #include <QScrollArea>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <unordered_map>
@@ -38,6 +40,33 @@ void drawCell(QPainter& painter, QPoint centre, const QColor& colour) {
     painter.setBrush(QBrush(colour, Qt::SolidPattern));
     painter.drawRect(centre.x() - 4, centre.y() - 4, 8, 8);
     painter.setBrush(previous);
+}
+
+/// A one-pixel line from a to b, both ends included, written into a 32-bit image; pixels
+/// outside the image are skipped.
+void plotLine(QImage& canvas, QPoint a, QPoint b, QRgb colour) {
+    const int width = canvas.width(), height = canvas.height();
+    auto* pixels = reinterpret_cast<QRgb*>(canvas.bits());
+    const qsizetype stride = canvas.bytesPerLine() / qsizetype(sizeof(QRgb));
+    int x = a.x(), y = a.y();
+    const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
+    const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
+    int error = dx + dy;
+    for (;;) {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            pixels[y * stride + x] = colour;
+        if (x == b.x() && y == b.y())
+            break;
+        const int e2 = 2 * error;
+        if (e2 >= dy) {
+            error += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            error += dx;
+            y += sy;
+        }
+    }
 }
 
 } // namespace
@@ -105,19 +134,26 @@ void BrainView::paintEvent(QPaintEvent*) {
     if (!creature)
         return;
     try {
-        QPainter painter(this);
+        QImage canvas(size(), QImage::Format_RGB32);
+        if (canvas.isNull())
+            return;
+        canvas.fill(palette().color(QPalette::Window));
         if (auto* c2e = dynamic_cast<c2eCreature*>(creature); c2e && c2e->getBrain())
-            drawC2eBrain(painter, *c2e->getBrain());
+            drawC2eBrain(canvas, *c2e->getBrain());
         else if (auto* old = dynamic_cast<oldCreature*>(creature); old && old->getBrain())
-            drawOldBrain(painter, *old->getBrain());
+            drawOldBrain(canvas, *old->getBrain());
+        QPainter painter(this);
+        painter.drawImage(0, 0, canvas);
     } catch (const std::exception& e) {
         // A paint must never end the program; the brain is read-only here, so say why and stop.
         std::cerr << "brain viewer: " << e.what() << std::endl;
     }
 }
 
-void BrainView::drawC2eBrain(QPainter& painter, const c2eBrain& brain) {
+void BrainView::drawC2eBrain(QImage& canvas, const c2eBrain& brain) {
     std::unordered_map<const c2eNeuron*, QPoint> centres;
+    QPainter painter(&canvas);
+    painter.setFont(font());
     for (const auto& [id, lobe] : brain.getLobes()) {
         const c2eBrainLobeGene& gene = *lobe->getGene();
         QColor colour(gene.colour[0], gene.colour[1], gene.colour[2]);
@@ -144,6 +180,7 @@ void BrainView::drawC2eBrain(QPainter& painter, const c2eBrain& brain) {
             }
         }
     }
+    painter.end();
     for (const c2eTract* tract : brain.getTracts()) {
         const auto& destId = tract->getGene()->destinationLobe;
         c2eLobe* dest = brain.lobeById(std::string(destId.begin(), destId.end()));
@@ -158,14 +195,15 @@ void BrainView::drawC2eBrain(QPainter& painter, const c2eBrain& brain) {
             auto to = centres.find(d.dest);
             if (from == centres.end() || to == centres.end())
                 continue;
-            painter.setPen(scaled(rgb[0], rgb[1], rgb[2], brightness(v)));
-            painter.drawLine(from->second, to->second);
+            plotLine(canvas, from->second, to->second, scaled(rgb[0], rgb[1], rgb[2], brightness(v)).rgb());
         }
     }
 }
 
-void BrainView::drawOldBrain(QPainter& painter, const oldBrain& brain) {
+void BrainView::drawOldBrain(QImage& canvas, const oldBrain& brain) {
     std::unordered_map<const oldNeuron*, QPoint> centres;
+    QPainter painter(&canvas);
+    painter.setFont(font());
     for (size_t i = 0; i < brain.lobeCount(); i++) {
         const oldLobe& lobe = *brain.getLobe(i);
         int x = lobe.gene->x, y = lobe.gene->y;
@@ -186,6 +224,7 @@ void BrainView::drawOldBrain(QPainter& painter, const oldBrain& brain) {
             }
         }
     }
+    painter.end();
     for (size_t i = 0; i < brain.lobeCount(); i++) {
         for (const oldNeuron& neuron : brain.getLobe(i)->neurons) {
             auto to = centres.find(&neuron);
@@ -199,8 +238,7 @@ void BrainView::drawOldBrain(QPainter& painter, const oldBrain& brain) {
                     if (from == centres.end())
                         continue;
                     int g = oldGrey(d.strength);
-                    painter.setPen(QColor(g, g, g));
-                    painter.drawLine(from->second, to->second);
+                    plotLine(canvas, from->second, to->second, qRgb(g, g, g));
                 }
             }
         }

@@ -11,6 +11,7 @@
 
 class Creature;
 class QColor;
+class QImage;
 class QPainter;
 class QScrollArea;
 class c2eBrain;
@@ -50,8 +51,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void drawC2eBrain(QPainter& painter, const c2eBrain& brain);
-    void drawOldBrain(QPainter& painter, const oldBrain& brain);
+    /// Both draw into an image of the view's size: lobes and cells with a painter, then the
+    /// dendrite lines straight into the pixels, which keeps thousands of lines cheap.
+    void drawC2eBrain(QImage& canvas, const c2eBrain& brain);
+    void drawOldBrain(QImage& canvas, const oldBrain& brain);
     static void drawLobeFrame(QPainter& painter, int x, int y, int width, int height, const QString& name);
 
     Creature* creature = nullptr;
