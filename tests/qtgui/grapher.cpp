@@ -252,6 +252,17 @@ TEST_F(GrapherTest, ChemicalNameFilesCountEveryRecord) {
     // Records 0 and 2 are empty but count; record 3 ends at its zero byte; the last is cut short.
     EXPECT_EQ(names, (std::map<unsigned int, std::string>{{1, "ATP"}, {3, "ab"}, {4, "Z"}}));
 
+    // Records past chemical 255 name nothing.
+    std::string many("\x00\x01", 2);
+    for (int i = 0; i < 260; i++)
+        many += std::string("\x01") + char('a' + i % 26);
+    std::istringstream longFile(many);
+    names.clear();
+    EXPECT_TRUE(ChemicalSelector::readChemicalNames(longFile, names));
+    EXPECT_EQ(names.size(), 256u);
+    EXPECT_EQ(names.rbegin()->first, 255u);
+    EXPECT_EQ(names.at(255), std::string(1, char('a' + 255 % 26)));
+
     for (std::string bad : {std::string("\x01\x00\x03"
                                         "ATP",
                                         6),
@@ -315,6 +326,19 @@ TEST_F(GrapherTest, TicksOutliveGroupChangesAndAreSignalledOnce) {
     itemFor(selector, 1)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(spy.count(), 2);
     EXPECT_FALSE(selector.isSelected(1));
+}
+
+TEST_F(GrapherTest, CatalogueNamesPastChemical255AreNotListed) {
+    std::vector<std::string> entries;
+    for (int i = 0; i < 300; i++)
+        entries.push_back("chem " + std::to_string(i));
+    catalogue.setTag("chemical_names", false, int(entries.size()), entries);
+    ChemicalSelector selector(nullptr);
+    EXPECT_EQ(selector.chemicalNames().size(), 256u);
+    auto all = listed(selector);
+    ASSERT_EQ(all.size(), 255u);
+    EXPECT_EQ(all.front().first, "chem 1");
+    EXPECT_EQ(all.back().first, "chem 255");
 }
 
 TEST_F(GrapherTest, C2ReadsItsNameAndGroupFilesAndReportsMissingOrCorruptOnes) {

@@ -24,9 +24,8 @@ bool validChemical(long n) {
 
 ChemicalSelector::ChemicalSelector(QWidget* owner) : QWidget(owner) {
     readNames();
-    bool hadGroups = false;
     readGroups();
-    hadGroups = !groups.empty();
+    const bool hadGroups = !groups.empty();
     for (unsigned int i = 1; i < 256; i++)
         if (names.find(i) == names.end())
             names[i] = QString::asprintf("<%u>", i).toStdString();
@@ -65,7 +64,7 @@ bool ChemicalSelector::readChemicalNames(std::istream& in, std::map<unsigned int
         name.resize(size_t(in.gcount()));
         if (size_t end = name.find('\0'); end != std::string::npos)
             name.resize(end);
-        if (length > 0)
+        if (length > 0 && chemical <= 255)
             out[chemical] = name;
         chemical++;
     }
@@ -97,7 +96,8 @@ void ChemicalSelector::readNames() {
     if (engine.version > 2) {
         if (catalogue.hasTag("chemical_names")) {
             const std::vector<std::string>& entries = catalogue.getTag("chemical_names");
-            for (size_t k = 0; k < entries.size(); k++)
+            // Only chemicals 0 to 255 exist; later entries name nothing.
+            for (size_t k = 0; k < entries.size() && k < selected.size(); k++)
                 names[unsigned(k)] = entries[k];
         }
         return;

@@ -23,7 +23,8 @@ public:
     /// Whether the chemical is ticked; numbers outside 0..255 never are.
     bool isSelected(unsigned int chemical) const { return chemical < selected.size() && selected[chemical]; }
 
-    /// Names from an "allchemicals.str" stream; false (and no names) when its magic is wrong.
+    /// Names from an "allchemicals.str" stream, chemicals 0 to 255 only; false (and no names)
+    /// when its magic is wrong.
     static bool readChemicalNames(std::istream& in, std::map<unsigned int, std::string>& names);
     /// Groups from a "ChemGroups" text stream, appended in file order; numbers outside 1..255
     /// are dropped.
