@@ -3,6 +3,7 @@
 #include "qtgui/qtFixture.h"
 
 #include "backends/qtgui/BrainViewer.h"
+#include "backends/qtgui/QtBramvel.h"
 #include "creatures/Creature.h"
 #include "creatures/c2eBrain.h"
 #include "creatures/genomeFile.h"
@@ -324,6 +325,23 @@ TEST_F(BrainViewerTest, TheDialogFollowsTheSelectedCreatureEveryTick) {
     EXPECT_EQ(dialog.view()->getCreature(), nullptr);
     EXPECT_EQ(dialog.view()->size(), QSize(0, 0));
     world.selectedCreature.clear();
+}
+
+TEST_F(BrainViewerTest, TheMainWindowsTickReachesItsBrainViewer) {
+    QtBramvel w(backend);
+    w.showWarning = [](const QString&, const QString&) {};
+    ASSERT_NE(w.brainViewer, nullptr);
+    EXPECT_EQ(w.brainViewer->parent(), &w);
+    BrainGenome b(3);
+    b.lobe("aaaa", 0, 0, 1, 1, {1, 2, 3});
+    auto agent = c2eHolder(b);
+    world.selectedCreature = AgentRef(agent);
+    Q_EMIT w.ticked();
+    EXPECT_EQ(w.brainViewer->view()->getCreature(), agent->getCreature());
+    EXPECT_EQ(w.brainViewer->view()->size(), QSize(160, 140));
+    world.selectedCreature.clear();
+    Q_EMIT w.ticked();
+    EXPECT_EQ(w.brainViewer->view()->getCreature(), nullptr);
 }
 
 } // namespace
