@@ -176,6 +176,14 @@ void SDLBackend::init() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         failInit();
 
+    // A backend set up again (a new view on the same backend) replaces its window.
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    if (window)
+        SDL_DestroyWindow(window);
+    window = nullptr;
+
     std::string title = engine.gamename.empty() ? std::string() : engine.gamename + " - ";
     title += "bramvel (development build)";
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
