@@ -177,12 +177,7 @@ void SDLBackend::init() {
         failInit();
 
     // A backend set up again (a new view on the same backend) replaces its window.
-    if (renderer)
-        SDL_DestroyRenderer(renderer);
-    renderer = nullptr;
-    if (window)
-        SDL_DestroyWindow(window);
-    window = nullptr;
+    destroyWindow();
 
     std::string title = engine.gamename.empty() ? std::string() : engine.gamename + " - ";
     title += "bramvel (development build)";
@@ -227,13 +222,17 @@ void SDLBackend::serviceNetwork() {
 void SDLBackend::shutdown() {
     listensocket.reset();
     networkingup = false;
+    destroyWindow();
+    SDL_Quit();
+}
+
+void SDLBackend::destroyWindow() {
     if (renderer)
         SDL_DestroyRenderer(renderer);
     renderer = nullptr;
     if (window)
         SDL_DestroyWindow(window);
     window = nullptr;
-    SDL_Quit();
 }
 
 bool SDLBackend::pollEvent(BackendEvent& e) {

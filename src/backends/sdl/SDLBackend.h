@@ -90,6 +90,8 @@ protected:
     bool networkingup = false;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
+    /// Destroys the renderer and the window, when there are any.
+    void destroyWindow();
     /// The window's target; its size is the window's, also before the window exists.
     SDLRenderTarget mainrendertarget;
     /// The CAOS network port; null until `networkInit`.
