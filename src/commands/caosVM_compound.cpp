@@ -48,20 +48,13 @@ TextPart& compoundCurrentTextPart(caosVM& vm) {
     return *p;
 }
 
-/// TARG's current part as a fixed text part, the only kind with pages scripts can turn.
-FixedTextPart& compoundCurrentPagedPart(caosVM& vm) {
+/// TARG's current part as a part of the given kind: a fixed text part (the only kind with pages
+/// scripts can turn) or a graph part. A missing part fails "p", another kind "t".
+template <class Kind>
+Kind& compoundCurrentPartOfKind(caosVM& vm) {
     CompoundPart* p = compoundCurrentPart(vm);
     caos_assert(p);
-    auto* t = dynamic_cast<FixedTextPart*>(p);
-    caos_assert(t);
-    return *t;
-}
-
-/// TARG's current part as a graph part.
-GraphPart& compoundCurrentGraphPart(caosVM& vm) {
-    CompoundPart* p = compoundCurrentPart(vm);
-    caos_assert(p);
-    auto* t = dynamic_cast<GraphPart*>(p);
+    auto* t = dynamic_cast<Kind*>(p);
     caos_assert(t);
     return *t;
 }
@@ -297,18 +290,18 @@ void v_PTXT(caosVM& vm) {
 /// PAGE turns the current fixed text part to one of its pages; any other page is refused.
 void c_PAGE(caosVM& vm) {
     int32_t page = vm.popInt();
-    FixedTextPart& p = compoundCurrentPagedPart(vm);
+    FixedTextPart& p = compoundCurrentPartOfKind<FixedTextPart>(vm);
     const int64_t pages = p.pageCount();
     caos_assert(page >= 0 && page < pages);
     p.setCurrentPage(static_cast<uint32_t>(page));
 }
 
 void v_PAGE(caosVM& vm) {
-    vm.setResult(caosVar(static_cast<int32_t>(compoundCurrentPagedPart(vm).currentPage())));
+    vm.setResult(caosVar(static_cast<int32_t>(compoundCurrentPartOfKind<FixedTextPart>(vm).currentPage())));
 }
 
 void v_NPGS(caosVM& vm) {
-    vm.setResult(caosVar(static_cast<int32_t>(compoundCurrentPagedPart(vm).pageCount())));
+    vm.setResult(caosVar(static_cast<int32_t>(compoundCurrentPartOfKind<FixedTextPart>(vm).pageCount())));
 }
 
 /// GRPL: graph parts draw no lines, so only the target is checked.
@@ -318,14 +311,14 @@ void c_GRPL(caosVM& vm) {
     vm.popInt();
     vm.popInt();
     vm.popInt();
-    compoundCurrentGraphPart(vm);
+    compoundCurrentPartOfKind<GraphPart>(vm);
 }
 
 /// GRPV: as GRPL, graph parts keep no values.
 void c_GRPV(caosVM& vm) {
     vm.popFloat();
     vm.popInt();
-    compoundCurrentGraphPart(vm);
+    compoundCurrentPartOfKind<GraphPart>(vm);
 }
 
 /// NEW: PART adds a part from the sprite file the agent was made with. The image counts from
