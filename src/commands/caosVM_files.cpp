@@ -1,6 +1,7 @@
 // Journal files: the FILE commands that open, close, list and resolve the text files scripts
 // keep in "Journal/" of the data directories, and the expressions that read the input stream.
 #include "caos/caosVM.h"
+#include "fileformats/directoryIndex.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -35,8 +36,10 @@ fs::path journalPath(int32_t directory, std::string name, bool forReading) {
     if (directory < 0 || directory > 2)
         throw caosException("unknown Journal directory");
     fs::path dir = fs::path(world.getUserDataDirectory()) / "Journal";
-    if (!fs::exists(dir))
+    if (!fs::exists(dir)) {
         fs::create_directory(dir);
+        directoryIndex().noteChanged(dir);
+    }
     caos_assert(fs::exists(dir) && fs::is_directory(dir));
     return dir / name;
 }
@@ -137,6 +140,7 @@ void c_FILE_OOPE(caosVM& vm) {
     auto out = std::make_unique<std::ofstream>(path, append ? std::ios::app : std::ios::trunc);
     if (!out->is_open())
         throw caosException("FILE OOPE failed to open " + path.string());
+    directoryIndex().noteChanged(path);
     vm.openOutputStream(std::move(out));
 }
 

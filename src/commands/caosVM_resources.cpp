@@ -6,6 +6,7 @@
 #include "caos/caosVM.h"
 #include "engine/Engine.h"
 #include "fileformats/Catalogue.h"
+#include "fileformats/directoryIndex.h"
 #include "fileformats/prayManager.h"
 #include "world/World.h"
 
@@ -71,8 +72,10 @@ bool installPrayFile(const std::string& name, int category, bool install) {
     // The install directory itself is made even in test mode; its parents must exist.
     // Without its trailing "/", so that a file in the way is seen as one.
     fs::path dir = fs::path(world.getUserDataDirectory()) / fs::path(directory).parent_path();
-    if (!fs::exists(dir))
+    if (!fs::exists(dir)) {
         fs::create_directory(dir);
+        directoryIndex().noteChanged(dir);
+    }
     caos_assert(fs::exists(dir) && fs::is_directory(dir));
 
     if (!isPlainFileName(name))
@@ -97,12 +100,15 @@ bool installPrayFile(const std::string& name, int category, bool install) {
         return true;
 
     block.load();
-    if (!writeBlockData(block, target)) {
+    bool written = writeBlockData(block, target);
+    if (!written) {
         // A half-written file would pass for an installed one next time.
         std::error_code ignored;
         fs::remove(target, ignored);
-        return false;
     }
+    directoryIndex().noteChanged(target);
+    if (!written)
+        return false;
     if (category == 7)
         catalogue.addFile(target);
     return true;

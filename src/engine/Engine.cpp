@@ -7,6 +7,7 @@
 #include "backends/null/NullBackend.h"
 #include "engine/platform.h"
 #include "fileformats/creaturesException.h"
+#include "fileformats/directoryIndex.h"
 #include "fileformats/peFile.h"
 #include "world/Random.h"
 #include "world/SFCFile.h"
@@ -172,9 +173,10 @@ std::filesystem::path Engine::myDocumentsDirectory() {
 namespace {
 /// Creates the directory when nothing is there; throws `message` when a file is in the way.
 void ensureDirectory(const std::filesystem::path& directory, const std::string& message) {
-    if (!std::filesystem::exists(directory))
+    if (!std::filesystem::exists(directory)) {
         std::filesystem::create_directory(directory);
-    else if (!std::filesystem::is_directory(directory))
+        directoryIndex().noteChanged(directory);
+    } else if (!std::filesystem::is_directory(directory))
         throw creaturesException(message);
 }
 } // namespace

@@ -2,12 +2,11 @@
 // letter case, so every lookup here can find a name whatever its case on disk.
 #include "fileformats/fileLookup.h"
 
+#include "fileformats/directoryIndex.h"
+
 #include <algorithm>
-#include <optional>
 
 namespace fs = std::filesystem;
-
-std::map<std::string, std::string> directoryListingCache;
 
 bool pathExists(const fs::path& path) {
     std::error_code ec;
@@ -62,65 +61,12 @@ std::vector<std::string> sortedNames(const fs::path& directory) {
     return names;
 }
 
-void cacheDirectoryListing(const fs::path& directory) {
-    // In byte order, so that of two names differing only in case the same one wins every time.
-    for (const std::string& name : sortedNames(directory)) {
-        fs::path entry = directory / name;
-        directoryListingCache[lowerCaseFileName(entry).string()] = entry.string();
-    }
-}
-
 std::vector<std::string> findFilesByWildcard(const std::string& directory, const std::string& wildcard) {
-    directoryListingCache.clear();
-    std::string lowerWildcard = toLowerCase(wildcard);
-    std::string dir = fs::path(directory).lexically_normal().string();
-    if (!pathExists(dir))
-        return {};
-    cacheDirectoryListing(dir);
-
-    std::vector<std::string> found;
-    for (auto it = directoryListingCache.lower_bound(dir); it != directoryListingCache.end(); ++it) {
-        const std::string& key = it->first;
-        if (key.size() < dir.size() || key.compare(0, dir.size(), dir) != 0)
-            break;
-        if (key.size() < dir.size() + 2)
-            continue;
-        std::string relative = toLowerCase(fs::path(key).lexically_relative(dir).string());
-        if (wildcardMatches(relative, lowerWildcard))
-            found.push_back(it->second);
-    }
-    return found;
+    return directoryIndex().matching(fs::path(directory).lexically_normal(), toLowerCase(wildcard));
 }
 
 std::string findFileIgnoringCase(const fs::path& directory, const std::string& relative) {
-    fs::path name(relative);
-    fs::path exact = directory / name;
-    if (pathExists(exact))
-        return exact.string();
-    if (name.is_absolute())
-        return {};
-
-    fs::path current = directory;
-    for (const fs::path& component : name) {
-        if (component.empty())
-            continue; // a trailing separator
-        if (component == "." || component == ".." || pathExists(current / component)) {
-            current /= component;
-            continue;
-        }
-        std::string wanted = toLowerCase(component.string());
-        std::optional<std::string> match;
-        std::error_code ec;
-        for (fs::directory_iterator it(current, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string candidate = it->path().filename().string();
-            if (toLowerCase(candidate) == wanted && (!match || candidate < *match))
-                match = candidate;
-        }
-        if (ec || !match)
-            return {};
-        current /= *match;
-    }
-    return current.string();
+    return directoryIndex().findIgnoringCase(directory, relative);
 }
 
 namespace {

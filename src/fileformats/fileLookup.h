@@ -1,9 +1,9 @@
 // Data-file lookup: existence tests, single files found without regard to letter case,
-// and wildcard listings of one directory.
+// and wildcard listings of one directory. The last two are answered from the process-wide
+// directory index (directoryIndex.h), which lists each directory once.
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,15 +24,10 @@ std::filesystem::path lowerCaseFileName(const std::filesystem::path& path);
 /// name length x wildcard length steps, whatever the pattern.
 bool wildcardMatches(std::string_view name, std::string_view wildcard);
 
-/// Key: a listed entry's path with its last component lower-cased; value: the path as listed.
-/// Holds the listing of the directory of the latest `findFilesByWildcard` only.
-extern std::map<std::string, std::string> directoryListingCache;
-/// Lists the directory into `directoryListingCache`; throws the file-system error when it cannot be listed.
-void cacheDirectoryListing(const std::filesystem::path& directory);
-
 /// The paths, spelt as on disk, of the directory's entries (subdirectories included) whose names match
-/// the wildcard without regard to ASCII case, in byte order of the lower-cased names. A missing
-/// directory gives an empty list.
+/// the wildcard without regard to ASCII case, in byte order of the lower-cased names; of names that
+/// differ only in case, the byte-largest spelling. A missing directory gives an empty list; one that
+/// exists but cannot be listed throws the file-system error.
 std::vector<std::string> findFilesByWildcard(const std::string& directory, const std::string& wildcard);
 
 /// The path of `relative` below `directory`: the exact name when it exists, otherwise the name found

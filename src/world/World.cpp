@@ -8,6 +8,7 @@
 #include "creatures/genomeFile.h"
 #include "engine/Engine.h"
 #include "fileformats/Catalogue.h"
+#include "fileformats/directoryIndex.h"
 #include "images/bmpImage.h"
 #include "music/MusicManager.h"
 #include "world/Agent.h"
@@ -150,6 +151,8 @@ void World::guardedStep(const char* what, Step&& step) {
 }
 
 void World::tick() {
+    // Within the tick, each directory is checked for changes made outside the engine at most once.
+    DirectoryIndexTick indexTick;
     killedDuringWalk.clear();
     if (quitRequested) {
         releaseAll(agents);

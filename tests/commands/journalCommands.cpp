@@ -2,6 +2,7 @@
 // run as CAOS; also what they do to an output stream lent to the machine.
 #include "commands/worldCaos.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -162,4 +163,58 @@ TEST_F(JournalTest, LentOutputStreamIsOnlyDetached) {
     world.returnVM(vm);
     *lent << "still mine";
     EXPECT_EQ(lent->str(), "still mine");
+}
+
+namespace {
+/// Journal commands run by an agent's timer script inside the world's ticks, in a data
+/// directory whose directories were last changed an hour ago, as an installed game's were: a
+/// tick checks each of them for changes from outside at most once.
+class JournalTickTest : public JournalTest {
+protected:
+    void SetUp() override {
+        JournalTest::SetUp();
+        writeFile("Journal/old.txt", "old");
+        for (const fs::path& directory : {dataDir.path, dataDir.path / "Journal"})
+            fs::last_write_time(directory, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    /// Makes `script` the timer script of an agent that runs it every tick.
+    std::shared_ptr<TestAgent> everyTick(const std::string& script) {
+        install("scrp 2 1 1 9 inst " + script + " endm");
+        auto agent = spawn(2, 1, 1);
+        agent->timerrate = 1;
+        return agent;
+    }
+};
+} // namespace
+
+TEST_F(JournalTickTest, AJournalWrittenInATickIsFoundAndListedInThatTick) {
+    // The first lookup checks the journal directory; the journal the script then writes is
+    // found in another case and listed without another check.
+    auto agent = everyTick("file iope 1 \"DIARY.TXT\" dbg: outv inok "
+                           "file oope 0 \"diary.txt\" 0 outs \"entry\" file oclo "
+                           "file iope 1 \"DIARY.TXT\" dbg: outv inok file iclo "
+                           "file glob 1 \"*.TXT\" dbg: outv inni");
+    world.tick();
+    EXPECT_EQ(outv, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(readFile(journal("diary.txt")), "entry");
+}
+
+TEST_F(JournalTickTest, AJournalCopiedInIsFoundFromTheNextTick) {
+    auto agent = everyTick("file iope 1 \"COPIED.TXT\" dbg: outv inok file iclo");
+    world.tick();
+    writeFile("Journal/Copied.txt", "from the player");
+    world.tick();
+    fs::remove(journal("Copied.txt"));
+    world.tick();
+    EXPECT_EQ(outv, (std::vector<int>{0, 1, 0}));
+}
+
+TEST_F(JournalTickTest, AJournalDirectoryMadeInATickIsUsedInThatTick) {
+    fs::remove_all(dataDir.path / "Journal");
+    fs::last_write_time(dataDir.path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    auto agent = everyTick("file glob 1 \"*\" dbg: outv inni file jdel 0 \"x\" "
+                           "file oope 0 \"Made.txt\" 0 file oclo file iope 1 \"MADE.TXT\" dbg: outv inok "
+                           "file glob 1 \"*\" dbg: outv inni");
+    world.tick();
+    EXPECT_EQ(outv, (std::vector<int>{0, 1, 1}));
 }

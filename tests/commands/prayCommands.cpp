@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+
 using namespace testsupport;
 namespace fs = std::filesystem;
 
@@ -163,6 +165,25 @@ TEST_F(PrayCommands, theInstallDirectoryMustBeADirectory) {
     EXPECT_TRUE(
         failedResourceCheck(run("outv pray file \"x\" 2 1"), "fs::exists(dir) && fs::is_directory(dir)"));
     EXPECT_EQ(readBytes(user("Images")), "a file in the way");
+}
+
+TEST_F(PrayCommands, aFileInstalledInATickIsFoundInThatTick) {
+    addPrayFile("files.agents", {prayBlockBytes("FILE", "ball.c16", "sprite bytes")});
+    fs::create_directories(user("Images"));
+    // Last changed an hour ago, as an installed game's directories were: the tick checks them
+    // for changes from outside once, at the first lookup.
+    for (const fs::path& directory : {user(""), user("Images")})
+        fs::last_write_time(directory, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    install("scrp 2 1 1 9 inst dbg: outv pray file \"BALL.C16\" 2 1 dbg: outv pray file \"ball.c16\" 2 1 "
+            "dbg: outv pray file \"BALL.C16\" 2 1 endm");
+    auto agent = spawn(2, 1, 1);
+    agent->timerrate = 1;
+    testing::internal::CaptureStdout();
+    world.tick();
+    // Only the first asks for a block: the last finds the installed file in another case.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "PRAY FILE: couldn't find block BALL.C16\n");
+    EXPECT_EQ(worldtest::outv, (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(world.findDataFile("images/BALL.c16"), user("Images/ball.c16").string());
 }
 
 // PRAY DEPS.

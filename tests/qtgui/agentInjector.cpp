@@ -6,6 +6,7 @@
 #include "backends/qtgui/QtBramvel.h"
 #include "caos/Scriptorium.h"
 #include "fileformats/cobFile.h"
+#include "fileformats/directoryIndex.h"
 #include "support/byteFiles.h"
 #include "support/cobWriter.h"
 #include "support/tempDir.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 using namespace qttest;
@@ -363,6 +365,22 @@ TEST_F(AgentInjectorTest, MissingDependenciesAreWrittenFromThePackageIntoTheUser
     writeBytes(userData.path / "Images" / "ball.s16", "edited");
     dialog->onInject();
     EXPECT_EQ(readBytes(userData.path / "Images" / "ball.s16"), "edited");
+}
+
+TEST_F(AgentInjectorTest, WrittenDependenciesAreFoundAtOnce) {
+    useC2();
+    C2Agent agent = namedAgent("Ball");
+    agent.dependencies = {{0, "ball.s16"}};
+    object("ball.cob", c2Package(agent, {fileBlock(0, "ball.s16", "sprite bytes")}));
+    // The user directory was last changed an hour ago, and a tick has checked it already: only
+    // the injector's own report makes the new Images directory and its sprite known.
+    fs::last_write_time(userData.path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    DirectoryIndexTick tick;
+    EXPECT_EQ(world.findDataFile("Images/BALL.S16"), "");
+    auto dialog = injector();
+    choose(*dialog, "Ball");
+    dialog->onInject();
+    EXPECT_EQ(world.findDataFile("Images/BALL.S16"), (userData.path / "Images" / "ball.s16").string());
 }
 
 TEST_F(AgentInjectorTest, DependencyProblemsStopTheInjectionBeforeAnyScriptRuns) {

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "fileformats/cobFile.h"
 #include "fileformats/creaturesException.h"
+#include "fileformats/directoryIndex.h"
 #include "fileformats/prayManager.h"
 #include "world/World.h"
 
@@ -381,6 +382,8 @@ std::optional<std::string> AgentInjector::c2InjectionText(Entry& entry) {
                 std::ofstream out(target, std::ios::binary | std::ios::trunc);
                 if (!out)
                     throw creaturesException(std::string("couldn't write \"") + target.string() + "\"");
+                // The file (and any directory made for it) is there now, whatever the write gives.
+                directoryIndex().noteChanged(target);
                 out.write(reinterpret_cast<const char*>(contents), file.filesize);
                 if (!out.flush())
                     throw creaturesException(std::string("couldn't write \"") + target.string() + "\"");
