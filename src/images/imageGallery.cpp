@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
@@ -188,6 +190,8 @@ class tintedImage : public creaturesImage {
 public:
     tintedImage(const creaturesImage& source, const tintValues& values) : creaturesImage(source.getName()) {
         m_format = source.format();
+        widths.reserve(source.numframes());
+        heights.reserve(source.numframes());
         for (unsigned i = 0; i < source.numframes(); i++) {
             widths.push_back(source.width(i));
             heights.push_back(source.height(i));
@@ -208,11 +212,17 @@ private:
             const frameView from = source.data(i);
             uint8_t* to = framePixels(i);
             for (size_t p = 0; p + 1 < from.size(); p += 2) {
-                uint16_t value = static_cast<uint16_t>(from[p] | (from[p + 1] << 8));
-                if (value != 0)
+                // Pixels are little-endian in memory whatever the processor's order.
+                uint16_t value;
+                std::memcpy(&value, from.data() + p, 2);
+                if constexpr (std::endian::native == std::endian::big)
+                    value = static_cast<uint16_t>(value >> 8 | value << 8);
+                if (value != 0) {
                     value = tint(value);
-                to[p] = static_cast<uint8_t>(value & 255);
-                to[p + 1] = static_cast<uint8_t>(value >> 8);
+                    if constexpr (std::endian::native == std::endian::big)
+                        value = static_cast<uint16_t>(value >> 8 | value << 8);
+                }
+                std::memcpy(to + p, &value, 2);
             }
         }
     }
