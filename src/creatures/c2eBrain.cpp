@@ -149,6 +149,15 @@ void c2eTract::setupDendrites() {
         fail(" (missing lobe)");
         return;
     }
+    // Room for each range at once: a lobe has up to 65,025 neurons.
+    auto rangeSize = [](unsigned int lower, unsigned int upper, unsigned int count) {
+        const unsigned int last = std::min(upper, count - 1);
+        return last >= lower ? last - lower + 1 : 0u;
+    };
+    sourceNeurons.reserve(sourceNeurons.size() +
+                          rangeSize(gene->sourceLower, gene->sourceUpper, source->getNoNeurons()));
+    destNeurons.reserve(destNeurons.size() +
+                        rangeSize(gene->destinationLower, gene->destinationUpper, dest->getNoNeurons()));
     for (unsigned int n = gene->sourceLower; n <= gene->sourceUpper && n < source->getNoNeurons(); n++)
         sourceNeurons.push_back(&source->getNeuron(n));
     for (unsigned int n = gene->destinationLower; n <= gene->destinationUpper && n < dest->getNoNeurons();
@@ -166,6 +175,9 @@ void c2eTract::setupDendrites() {
         return gene->randomConnections ? static_cast<unsigned int>(randomNumber()) % count + 1 : count;
     };
     if (gene->migrates) {
+        // A fixed count per neuron says how many dendrites there will be.
+        if (!gene->randomConnections && (sourceCount != 0) != (destCount != 0))
+            dendrites.reserve(dendrites.size() + (sourceCount ? sources * sourceCount : dests * destCount));
         if (sourceCount && !destCount) {
             for (c2eNeuron* from : sourceNeurons) {
                 const unsigned int k = connections(sourceCount);
