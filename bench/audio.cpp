@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -14,16 +15,20 @@ namespace {
 void hookOn4096Frames(benchmark::State& state) {
     SDLMixerBackend backend;
     backend.getBGMSource()->setStream(std::make_shared<SineStream>(440, false, 8000));
-    std::vector<int16_t> output(2 * 4096);
+    std::vector<int16_t> output(2 * 4096), clips(output.size());
+    // Something to mix into, as the clips would leave it.
+    for (size_t i = 0; i < clips.size(); i++)
+        clips[i] = static_cast<int16_t>(i * 7);
     for (auto _ : state) {
-        // Something to mix into, as the clips would leave it.
-        for (size_t i = 0; i < output.size(); i++)
-            output[i] = static_cast<int16_t>(i * 7);
+        std::copy(clips.begin(), clips.end(), output.begin());
         SDLMixerBackend::musicHook(&backend, reinterpret_cast<uint8_t*>(output.data()),
                                    static_cast<int>(output.size() * sizeof(int16_t)));
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
     }
+    // The tone was mixed in: the buffer is no longer what the clips left.
+    if (output == clips)
+        state.SkipWithError("the hook mixed nothing into the buffer");
     state.SetItemsProcessed(state.iterations() * 4096);
 }
 BENCHMARK(hookOn4096Frames)->Unit(benchmark::kMicrosecond);

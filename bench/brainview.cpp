@@ -104,6 +104,18 @@ static void BM_brainViewPaint(benchmark::State& state) {
                 view.render(&image);
                 benchmark::DoNotOptimize(image.constBits());
             }
+            // The live cells and lines were drawn: the painting differs from that of the
+            // same brain with every value at 0, which shows only the lobes' frames.
+            const QImage live = image.copy();
+            for (const auto& [id, lobe] : brain.getLobes())
+                for (unsigned int n = 0; n < lobe->getNoNeurons(); n++)
+                    lobe->getNeuron(n).variables[0] = 0.0f;
+            for (c2eTract* t : brain.getTracts())
+                for (c2eDendrite& d : t->getDendrites())
+                    d.variables[0] = 0.0f;
+            view.render(&image);
+            if (image == live)
+                state.SkipWithError("the brain's cells and lines were not painted");
         }
         state.counters["neurons"] = double(neurons);
         state.counters["dendrites"] = double(dendrites);

@@ -68,6 +68,10 @@ long minorFaults() {
 void compileText(benchmark::State& state) {
     engine.version = 3;
     const std::string text = generatedSource(static_cast<size_t>(state.range(0)));
+    // One event script per generated agent.
+    size_t eventScripts = 0;
+    for (size_t at = text.find("\nscrp "); at != std::string::npos; at = text.find("\nscrp ", at + 1))
+        eventScripts++;
     long faultsBefore = minorFaults();
     for (auto _ : state) {
         spanstream in(text.data(), text.size());
@@ -79,6 +83,10 @@ void compileText(benchmark::State& state) {
             break;
         }
         benchmark::DoNotOptimize(compiler.scripts.data());
+        if (compiler.scripts.size() != eventScripts) {
+            state.SkipWithError("the compiler lost event scripts");
+            break;
+        }
     }
     state.counters["pageFaults"] = benchmark::Counter(static_cast<double>(minorFaults() - faultsBefore),
                                                       benchmark::Counter::kAvgIterations);

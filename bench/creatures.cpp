@@ -5,6 +5,7 @@
 #include "creatures/genomeFile.h"
 #include "engine/Engine.h"
 #include "fileformats/Catalogue.h"
+#include "gameGenomes.h"
 #include "world/Agent.h"
 #include "world/World.h"
 
@@ -21,112 +22,24 @@ public:
     Agent* asAgent() override { return this; }
 };
 
-/// A small deterministic generator for the genome's bytes.
-struct Bytes {
-    uint32_t state = 12345;
-    uint8_t next(unsigned int below = 256) {
-        state = state * 1103515245u + 12345u;
-        return static_cast<uint8_t>(((state >> 16) & 0x7FFF) % below);
-    }
-};
-
-/// 40 organs, each with 8 receptors, 6 emitters and 5 reactions (760 genes in all), some
-/// initial concentrations and a half-lives gene, as a game genome has.
-std::shared_ptr<genomeFile> gameSizedGenome() {
-    auto genome = std::make_shared<genomeFile>();
-    genome->version = 3;
-    Bytes b;
-    for (int organIndex = 0; organIndex < 40; organIndex++) {
-        auto organ = std::make_unique<organGene>(3, false);
-        organ->clockRate = static_cast<uint8_t>(128 + b.next(128));
-        organ->lifeForce = static_cast<uint8_t>(128 + b.next(128));
-        organ->damageRate = b.next(8);
-        organ->zeroEnergyDamage = b.next(16);
-        for (int i = 0; i < 5; i++) {
-            auto r = std::make_unique<bioReactionGene>(3);
-            for (int k = 0; k < 4; k++) {
-                r->reactant[k] = static_cast<uint8_t>(b.next(4) == 0 ? 0 : 1 + b.next(200));
-                r->quantity[k] = static_cast<uint8_t>(1 + b.next(4));
-            }
-            r->rate = b.next();
-            organ->attached.push_back(std::move(r));
-        }
-        for (int i = 0; i < 8; i++) {
-            auto r = std::make_unique<bioReceptorGene>(3);
-            switch (b.next(4)) {
-            case 0: // an organ locus
-                r->organ = 2;
-                r->tissue = 0;
-                r->locus = b.next(3);
-                break;
-            case 1: // the newest reaction's rate
-                r->organ = 3;
-                break;
-            case 2: // a drive
-                r->organ = 1;
-                r->tissue = 5;
-                r->locus = b.next(20);
-                break;
-            default:
-                r->organ = 1;
-                r->tissue = 1;
-                r->locus = b.next(32);
-                break;
-            }
-            r->chemical = static_cast<uint8_t>(1 + b.next(200));
-            r->threshold = b.next();
-            r->nominal = b.next();
-            r->gain = b.next();
-            r->digital = b.next(2) == 0;
-            r->inverted = b.next(2) == 0;
-            organ->attached.push_back(std::move(r));
-        }
-        for (int i = 0; i < 6; i++) {
-            auto e = std::make_unique<bioEmitterGene>(3);
-            e->organ = 1;
-            e->tissue = b.next(2) == 0 ? 1 : 4;
-            e->locus = e->tissue == 1 ? b.next(32) : b.next(14);
-            e->chemical = static_cast<uint8_t>(1 + b.next(200));
-            e->threshold = b.next();
-            e->gain = b.next();
-            e->rate = b.next(4);
-            e->digital = b.next(2) == 0;
-            organ->attached.push_back(std::move(e));
-        }
-        genome->genes.push_back(std::move(organ));
-    }
-    for (int i = 0; i < 30; i++) {
-        auto c = std::make_unique<bioInitialConcentrationGene>(3);
-        c->chemical = static_cast<uint8_t>(1 + b.next(200));
-        c->quantity = b.next();
-        genome->genes.push_back(std::move(c));
-    }
-    auto energy = std::make_unique<bioInitialConcentrationGene>(3);
-    energy->chemical = 35;
-    energy->quantity = 255;
-    genome->genes.push_back(std::move(energy));
-    auto lives = std::make_unique<bioHalfLivesGene>(3);
-    for (uint8_t& h : lives->halflife)
-        h = b.next();
-    genome->genes.push_back(std::move(lives));
-    return genome;
-}
-
 /// 100 creatures on one genome, with the world and catalogue they need; gone at the end.
 struct Population {
     std::vector<std::shared_ptr<BenchCreatureAgent>> agents;
+    /// The first creature's chemicals at birth.
+    std::vector<float> birthChemicals;
 
     Population() {
         engine.gametype = "c3";
         engine.version = 3;
         catalogue.setTag("Action Script To Neuron Mappings", false, 1, {"0"});
-        std::shared_ptr<genomeFile> genome = gameSizedGenome();
+        std::shared_ptr<genomeFile> genome = benchgenomes::biochemistryGenome();
         for (int i = 0; i < 100; i++) {
             auto agent = std::make_shared<BenchCreatureAgent>(4, 1, 1);
             agent->finishInit();
             agent->attachCreature(std::make_unique<c2eCreature>(genome, i % 2 == 0, 0, agent.get()));
             agents.push_back(agent);
         }
+        birthChemicals = chemicals();
     }
     ~Population() {
         world.shutdown();
@@ -138,6 +51,21 @@ struct Population {
     void tick() {
         for (const std::shared_ptr<BenchCreatureAgent>& a : agents)
             a->tickCreature();
+    }
+    std::vector<float> chemicals() const {
+        std::vector<float> values;
+        const auto* model = static_cast<const c2eCreature*>(agents.front()->getCreature());
+        for (unsigned int i = 0; i < 256; i++)
+            values.push_back(model->getChemical(i));
+        return values;
+    }
+    /// Whether every creature ran `count` ticks and the first one's chemicals moved from
+    /// where they were at birth, so that its biochemistry ran.
+    bool ticked(uint32_t count) const {
+        for (const std::shared_ptr<BenchCreatureAgent>& a : agents)
+            if (a->getCreature()->getTicks() != count)
+                return false;
+        return chemicals() != birthChemicals;
     }
 };
 } // namespace
@@ -154,6 +82,8 @@ static void BM_c2eBiochemistryTick(benchmark::State& state) {
             population.tick();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
+    if (!population.ticked(static_cast<uint32_t>(4 * state.iterations())))
+        state.SkipWithError("the creatures did not run their ticks");
 }
 BENCHMARK(BM_c2eBiochemistryTick)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -167,6 +97,10 @@ static void BM_c2eThousandTicks(benchmark::State& state) {
             population->tick();
         benchmark::DoNotOptimize(population->agents.front()->getCreature());
         state.PauseTiming();
+        if (!population->ticked(1000)) {
+            state.SkipWithError("the creatures did not run their ticks");
+            break;
+        }
         population.reset();
         state.ResumeTiming();
     }

@@ -7,18 +7,31 @@
 #include <malloc.h>
 
 namespace {
+constexpr unsigned frameCount = 40, frameWidth = 800, frameHeight = 600;
+
+/// What the decoded image must hold: the sum of all its pixel values.
+uint64_t pixelSum(const creaturesImage& image) {
+    uint64_t sum = 0;
+    for (unsigned f = 0; f < image.numframes(); f++) {
+        frameView bytes = image.data(f);
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            sum += uint64_t(bytes[i]) | uint64_t(bytes[i + 1]) << 8;
+    }
+    return sum;
+}
+
 // 40 frames of 800 x 600 shaped like real sprites: lines of opaque runs of 4 to 67
-// pixels between transparent gaps of 1 to 32 pixels.
-std::vector<uint8_t> largeC16(uint64_t& pixels) {
+// pixels between transparent gaps of 1 to 32 pixels. `valueSum` is the sum of the pixel values.
+std::vector<uint8_t> largeC16(uint64_t& pixels, uint64_t& valueSum) {
     uint32_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
     };
     std::vector<testsupport::Frame16> frames;
-    pixels = 0;
-    for (int f = 0; f < 40; f++) {
-        testsupport::Frame16 frame{800, 600, std::vector<uint16_t>(800 * 600)};
+    pixels = valueSum = 0;
+    for (unsigned f = 0; f < frameCount; f++) {
+        testsupport::Frame16 frame{frameWidth, frameHeight, std::vector<uint16_t>(frameWidth * frameHeight)};
         for (unsigned y = 0; y < frame.height; y++) {
             unsigned x = 0;
             while (x < frame.width) {
@@ -29,26 +42,43 @@ std::vector<uint8_t> largeC16(uint64_t& pixels) {
             }
         }
         pixels += uint64_t(frame.width) * frame.height;
+        for (uint16_t value : frame.pixels)
+            valueSum += value;
         frames.push_back(std::move(frame));
     }
     return testsupport::c16File(frames);
 }
 
-const std::vector<uint8_t>& benchFile(uint64_t& pixels) {
-    static uint64_t framePixels = 0;
-    static const std::vector<uint8_t> file = largeC16(framePixels);
+const std::vector<uint8_t>& benchFile(uint64_t& pixels, uint64_t& valueSum) {
+    static uint64_t framePixels = 0, sum = 0;
+    static const std::vector<uint8_t> file = largeC16(framePixels, sum);
     pixels = framePixels;
+    valueSum = sum;
     return file;
 }
 
 void decode(benchmark::State& state, bool freshMemory) {
-    uint64_t pixels = 0;
-    const std::vector<uint8_t>& file = benchFile(pixels);
+    uint64_t pixels = 0, valueSum = 0;
+    const std::vector<uint8_t>& file = benchFile(pixels, valueSum);
+    {
+        // Once untimed: the decoder gives back every pixel the file was made from.
+        spanstream in(file.data(), file.size());
+        c16Image image(in, "bench");
+        if (image.numframes() != frameCount || image.width(frameCount - 1) != frameWidth ||
+            image.height(frameCount - 1) != frameHeight || pixelSum(image) != valueSum) {
+            state.SkipWithError("the decoded frames are not the pixels written");
+            return;
+        }
+    }
     for (auto _ : state) {
         {
             spanstream in(file.data(), file.size());
             c16Image image(in, "bench");
             benchmark::DoNotOptimize(image.data(0).data());
+            if (image.numframes() != frameCount) {
+                state.SkipWithError("the image lost frames");
+                break;
+            }
         }
         if (freshMemory) {
             state.PauseTiming();

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -58,6 +59,11 @@ void BM_RenderMusicMinute(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
+        // A minute in, the drone plays under everything: the last buffer cannot be silent.
+        if (std::all_of(out.begin(), out.end(), [](int16_t v) { return v == 0; })) {
+            state.SkipWithError("the track rendered silence");
+            break;
+        }
     }
     state.counters["realtime"] =
         benchmark::Counter(60.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

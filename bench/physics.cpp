@@ -101,6 +101,13 @@ public:
         }
         return count;
     }
+    /// Every agent's position, in the order of `agents`.
+    std::vector<std::pair<float, float>> positions() const {
+        std::vector<std::pair<float, float>> out;
+        for (const auto& agent : agents)
+            out.emplace_back(agent->x, agent->y);
+        return out;
+    }
     /// Whether every agent is still inside the metaroom: none fell out of the room system.
     bool allInside() const {
         for (const auto& agent : agents) {
@@ -116,6 +123,7 @@ private:
 
 void World_FallingAgents(benchmark::State& state) {
     fallingWorld bench;
+    const std::vector<std::pair<float, float>> start = bench.positions();
     int64_t relaunched = 0;
     for (auto _ : state) {
         world.tick();
@@ -124,6 +132,14 @@ void World_FallingAgents(benchmark::State& state) {
     if (!bench.allInside()) {
         state.SkipWithError("an agent left the room system");
         return;
+    }
+    // Every agent starts in the air, so physics moves each one from the first tick on.
+    const std::vector<std::pair<float, float>> end = bench.positions();
+    for (size_t i = 0; i < start.size(); i++) {
+        if (start[i] == end[i]) {
+            state.SkipWithError("an agent never moved");
+            return;
+        }
     }
     state.counters["relaunched/tick"] =
         benchmark::Counter(static_cast<double>(relaunched) / static_cast<double>(state.iterations()));

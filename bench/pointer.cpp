@@ -81,6 +81,10 @@ void BM_HandTick(benchmark::State& state) {
         w.hand->tick();
         benchmark::DoNotOptimize(w.hand->lastPartId);
     }
+    // The walk found what lies under the hotspot.
+    const Agent* expected = state.range(0) == 0 ? nullptr : w.agents.front().get();
+    if (w.hand->lastAgent.get() != expected)
+        state.SkipWithError("the hand found the wrong part under its hotspot");
     state.SetLabel(state.range(0) == 0 ? "over nothing" : "over the backmost part");
 }
 BENCHMARK(BM_HandTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -67,7 +67,12 @@ void installAgentPackage(benchmark::State& state) {
         state.ResumeTiming();
         vm.runEntirely(compiler.installer);
     }
-    if (vm.var[compiler.installer->mapVA(0)].getInt() != 0)
+    size_t installed = 0;
+    for (int i = 0; i < fileCount; i++)
+        if (std::filesystem::file_size(dir.path / "Images" / fmt::format("bench{:02}.c16", i)) == fileSize)
+            installed++;
+    if (vm.var[compiler.installer->mapVA(0)].getInt() != 0 || installed != fileCount ||
+        !world.scriptorium->hasScript(3, 9, scriptCount, 9))
         state.SkipWithError("the package did not install");
     state.counters["scripts"] = scriptCount;
     state.counters["files"] = fileCount;

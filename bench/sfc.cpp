@@ -87,6 +87,12 @@ void BM_ReadAndBuildC2World(benchmark::State& state) {
         benchmark::DoNotOptimize(world.agents.size());
 
         state.PauseTiming();
+        // Every room, object and script of the file is in the world.
+        if (world.map.rooms.size() != roomCount || world.agents.size() != objectCount ||
+            !world.scriptorium->hasScript(2, 1, 9, 9)) {
+            state.SkipWithError("the world was not built from the whole file");
+            break;
+        }
         world.shutdown();
         world.scriptEventQueue.clear();
         world.agentsByUniqueId.clear();

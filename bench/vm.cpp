@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #ifdef __linux__
@@ -35,6 +36,8 @@ constexpr int loopCount = 100000;
 constexpr int luaLoopCount = 10000000;
 // The script's ops: 17 around the loop and 9 for each pass.
 constexpr int loopOps = 17 + 9 * loopCount;
+// Passes of the one-op loops.
+constexpr int decjnzPasses = 400000;
 
 std::shared_ptr<script> compileC3(const std::string& text) {
     engine.version = 3;
@@ -72,7 +75,7 @@ void VM_DecjnzLoop(benchmark::State& state) {
     caosVM vm{AgentRef()};
     const Dialect* c3 = findDialect("c3");
     auto s = std::make_shared<script>(c3, "bench");
-    s->ops.emplace_back(CAOS_OP_CONSTINT, 400000);
+    s->ops.emplace_back(CAOS_OP_CONSTINT, decjnzPasses);
     if (state.range(0))
         s->ops.emplace_back(CAOS_OP_CMD, c3->cmdIndex(c3->find("cmd new:")));
     else
@@ -84,6 +87,10 @@ void VM_DecjnzLoop(benchmark::State& state) {
         vm.runEntirely(s);
         ops += vm.runops;
     }
+    // The script's leading NOP and the constant, the body and DECJNZ on every pass, and the
+    // STOP that linking added.
+    if (vm.runops != 3 + 2 * decjnzPasses)
+        state.SkipWithError(("the loop ran " + std::to_string(vm.runops) + " ops").c_str());
     state.counters["ops"] = benchmark::Counter(static_cast<double>(ops), benchmark::Counter::kIsRate);
 }
 BENCHMARK(VM_DecjnzLoop)->ArgName("cmd")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -149,11 +156,12 @@ private:
     std::vector<int> cpus;
 };
 
-// Prints the CAOS loop's time scaled to Lua's 10,000,000 passes, Lua's time and the ratio.
+// Prints the CAOS loop's time scaled to Lua's 10,000,000 passes, Lua's time and the ratio;
+// false when the CAOS loop did not run its ops (no Lua on the path is no failure).
 // The two are timed in turns on each processor in turn, and the best time of each kept: on
 // a machine that other work shares, some processors run a loop like this one at half speed
 // for a while, and both sides get the same chances of a quiet one.
-void compareWithLua() {
+bool compareWithLua() {
     caosVM vm{AgentRef()};
     auto s = addvLoop();
     double caos = 1e30, loop = 1e30, empty = 1e30;
@@ -167,7 +175,7 @@ void compareWithLua() {
         });
         if (t < 0) {
             std::printf("The CAOS loop ran the wrong number of ops.\n");
-            return;
+            return false;
         }
         caos = std::min(caos, t * (static_cast<double>(luaLoopCount) / loopCount));
         loop = std::min(loop,
@@ -176,7 +184,7 @@ void compareWithLua() {
         if (loop < 0 || empty < 0) {
             std::printf("CAOS loop: %.1f ms per %d passes; lua5.4 did not run, no comparison.\n", caos * 1e3,
                         luaLoopCount);
-            return;
+            return true;
         }
     }
     double lua = loop - empty;
@@ -186,6 +194,7 @@ void compareWithLua() {
                 "  CAOS / Lua: %.2f\n",
                 luaLoopCount, caos * 1e3, caos * 1e9 / luaLoopCount, lua * 1e3, lua * 1e9 / luaLoopCount,
                 caos / lua);
+    return true;
 }
 } // namespace
 
@@ -195,6 +204,5 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    compareWithLua();
-    return 0;
+    return compareWithLua() ? 0 : 1;
 }

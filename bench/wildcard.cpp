@@ -16,10 +16,18 @@ std::string repeated(const std::string& piece, size_t length) {
 }
 
 // Each pattern against a name of `state.range(0)` a's, the longest a file name can be being 255.
+// None of the patterns matches such a name; a match is a wrong answer.
 void matchPattern(benchmark::State& state, const std::string& pattern) {
     const std::string name(size_t(state.range(0)), 'a');
-    for (auto _ : state)
-        benchmark::DoNotOptimize(wildcardMatches(name, pattern));
+    bool matched = false;
+    for (auto _ : state) {
+        matched = wildcardMatches(name, pattern);
+        benchmark::DoNotOptimize(matched);
+        if (matched)
+            break;
+    }
+    if (matched)
+        state.SkipWithError("the pattern matched a name it does not describe");
     state.SetLabel(std::to_string(pattern.size()) + " pattern characters");
 }
 

@@ -53,6 +53,12 @@ void Creature::expressGenes() {
 }
 
 void Creature::addGene(gene* g) {
+    // Only these creature genes (type 2) concern the base: genus (subtype 1), instinct (5),
+    // pigment (6) and pigment bleed (7). Testing the numbers first spares the casts for
+    // every other gene.
+    const uint8_t subtype = g->subtype();
+    if (g->type() != 2 || (subtype != 1 && subtype != 5 && subtype != 6 && subtype != 7))
+        return;
     if (auto* instinct = dynamic_cast<creatureInstinctGene*>(g)) {
         unprocessedInstincts.push_back(instinct);
     } else if (auto* genusGene = dynamic_cast<creatureGenusGene*>(g)) {
@@ -325,6 +331,11 @@ void c2eCreature::expressGenes() {
 
 void c2eCreature::addGene(gene* g) {
     Creature::addGene(g);
+    // Biochemistry genes are type 1 and body organs type 3; testing the type first spares the
+    // casts for every other gene.
+    const uint8_t type = g->type();
+    if (type != 1 && type != 3)
+        return;
     if (auto* concentration = dynamic_cast<bioInitialConcentrationGene*>(g)) {
         chemicals[concentration->chemical] = static_cast<float>(concentration->quantity) / 255.0f;
     } else if (auto* organ = dynamic_cast<organGene*>(g); organ && !organ->brain) {

@@ -195,7 +195,9 @@ void SkeletalCreature::expressBodyGenes() {
         return;
     // Nothing is cleared: what earlier stages set stays until a later gene replaces it.
     for (const std::unique_ptr<gene>& g : c->getGenome()->genes) {
-        if (!c->geneExpressesNow(*g))
+        // Appearance, pose and gait are creature genes (type 2) of subtypes 2 to 4; testing
+        // the numbers first spares the casts for every other gene.
+        if (g->type() != 2 || g->subtype() < 2 || g->subtype() > 4 || !c->geneExpressesNow(*g))
             continue;
         if (auto* a = dynamic_cast<const creatureAppearanceGene*>(g.get())) {
             if (a->part < 6)

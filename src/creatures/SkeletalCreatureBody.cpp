@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -29,7 +30,7 @@ bool isAttSpace(char c) {
 }
 
 // A leading sign and digits; anything else gives 0. Values beyond the range saturate.
-int32_t attNumber(const std::string& token) {
+int32_t attNumber(std::string_view token) {
     size_t i = 0;
     bool negative = false;
     if (i < token.size() && (token[i] == '-' || token[i] == '+'))
@@ -43,10 +44,10 @@ int32_t attNumber(const std::string& token) {
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// The pieces between runs of whitespace: an empty first piece when the line begins with
-// whitespace, but no empty piece after trailing whitespace.
-std::vector<std::string> attTokens(const std::string& line) {
-    std::vector<std::string> tokens;
+// The pieces between runs of whitespace, as views into the line: an empty first piece when
+// the line begins with whitespace, but no empty piece after trailing whitespace.
+void attTokens(std::string_view line, std::vector<std::string_view>& tokens) {
+    tokens.clear();
     size_t i = 0;
     if (!line.empty() && isAttSpace(line[0]))
         tokens.emplace_back();
@@ -60,20 +61,20 @@ std::vector<std::string> attTokens(const std::string& line) {
             i++;
         tokens.push_back(line.substr(start, i - start));
     }
-    return tokens;
 }
 } // namespace
 
 void readAttData(std::istream& in, attData& table) {
     table = attData();
     std::string line;
+    std::vector<std::string_view> tokens;
     while (table.lineCount < attData::maxLines && std::getline(in, line)) {
         // Files written on Windows end their lines in CR LF.
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty())
             break;
-        const std::vector<std::string> tokens = attTokens(line);
+        attTokens(line, tokens);
         const int n = table.lineCount;
         for (size_t t = 0; t + 1 < tokens.size() && table.pointCounts[n] < attData::maxPoints; t += 2) {
             const int point = table.pointCounts[n];

@@ -6,7 +6,9 @@
 #include "world/Random.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 
 float c2eBrain::scratch[8] = {};
@@ -16,6 +18,54 @@ namespace {
 std::string lobeIdText(const std::array<uint8_t, 4>& id) {
     return std::string(reinterpret_cast<const char*>(id.data()), 4);
 }
+
+/// The pairs of neurons that a tract's dendrites join, so that a fixed tract's walk tells at
+/// once whether its next pair is joined already: one bit for each pair of the two lobes'
+/// neurons when that grid is small, as it is in every brain the games ship; otherwise the
+/// tract's dendrites are searched.
+class joinedPairs {
+public:
+    joinedPairs(c2eLobe& source, c2eLobe& dest, c2eTract& tract)
+        : tract(tract), sourceFirst(&source.getNeuron(0)), destFirst(&dest.getNeuron(0)),
+          sourceCount(source.getNoNeurons()), destCount(dest.getNoNeurons()) {
+        if (uint64_t(sourceCount) * destCount > maxGridBits)
+            return;
+        marks.assign(size_t(sourceCount) * destCount, false);
+        for (const c2eDendrite& d : tract.getDendrites())
+            if (const size_t bit = gridBit(d.source, d.dest); bit != outside)
+                marks[bit] = true;
+    }
+
+    /// Marks the pair joined; false when a dendrite joined it already.
+    bool join(const c2eNeuron* from, const c2eNeuron* to) {
+        if (marks.empty())
+            return !tract.getDendriteFromTo(from, to);
+        const size_t bit = gridBit(from, to);
+        if (marks[bit])
+            return false;
+        marks[bit] = true;
+        return true;
+    }
+
+private:
+    static constexpr uint64_t maxGridBits = uint64_t(1) << 24;
+    static constexpr size_t outside = SIZE_MAX;
+
+    /// The pair's bit, or `outside` for neurons of other lobes.
+    size_t gridBit(const c2eNeuron* from, const c2eNeuron* to) const {
+        const std::less<const c2eNeuron*> before;
+        if (before(from, sourceFirst) || !before(from, sourceFirst + sourceCount) || before(to, destFirst) ||
+            !before(to, destFirst + destCount))
+            return outside;
+        return size_t(from - sourceFirst) * destCount + size_t(to - destFirst);
+    }
+
+    c2eTract& tract;
+    const c2eNeuron* sourceFirst;
+    const c2eNeuron* destFirst;
+    size_t sourceCount, destCount;
+    std::vector<bool> marks;
+};
 
 } // namespace
 
@@ -99,6 +149,15 @@ void c2eTract::setupDendrites() {
         fail(" (missing lobe)");
         return;
     }
+    // Room for each range at once: a lobe has up to 65,025 neurons.
+    auto rangeSize = [](unsigned int lower, unsigned int upper, unsigned int count) {
+        const unsigned int last = std::min(upper, count - 1);
+        return last >= lower ? last - lower + 1 : 0u;
+    };
+    sourceNeurons.reserve(sourceNeurons.size() +
+                          rangeSize(gene->sourceLower, gene->sourceUpper, source->getNoNeurons()));
+    destNeurons.reserve(destNeurons.size() +
+                        rangeSize(gene->destinationLower, gene->destinationUpper, dest->getNoNeurons()));
     for (unsigned int n = gene->sourceLower; n <= gene->sourceUpper && n < source->getNoNeurons(); n++)
         sourceNeurons.push_back(&source->getNeuron(n));
     for (unsigned int n = gene->destinationLower; n <= gene->destinationUpper && n < dest->getNoNeurons();
@@ -116,6 +175,9 @@ void c2eTract::setupDendrites() {
         return gene->randomConnections ? static_cast<unsigned int>(randomNumber()) % count + 1 : count;
     };
     if (gene->migrates) {
+        // A fixed count per neuron says how many dendrites there will be.
+        if (!gene->randomConnections && (sourceCount != 0) != (destCount != 0))
+            dendrites.reserve(dendrites.size() + (sourceCount ? sources * sourceCount : dests * destCount));
         if (sourceCount && !destCount) {
             for (c2eNeuron* from : sourceNeurons) {
                 const unsigned int k = connections(sourceCount);
@@ -142,9 +204,10 @@ void c2eTract::setupDendrites() {
         return;
     }
     // Walk both lists in step until a pair repeats; the pair grid bounds the walk.
+    joinedPairs joined(*source, *dest, *this);
     size_t s = 0, d = 0;
     unsigned int sourceStep = 0, destStep = 0;
-    while (!getDendriteFromTo(sourceNeurons[s], destNeurons[d])) {
+    while (joined.join(sourceNeurons[s], destNeurons[d])) {
         dendrites.push_back({{}, sourceNeurons[s], destNeurons[d]});
         if (++sourceStep == sourceCount) {
             sourceStep = 0;
@@ -273,7 +336,8 @@ void c2eBrain::addComponent(std::unique_ptr<c2eBrainComponent> component) {
 
 void c2eBrain::expressGenes() {
     for (const std::unique_ptr<gene>& g : creature->getGenome()->genes) {
-        if (!creature->geneExpressesNow(*g))
+        // Lobes and tracts are brain genes (type 0); the type spares the casts for the others.
+        if (g->type() != 0 || !creature->geneExpressesNow(*g))
             continue;
         if (auto* lobeGene = dynamic_cast<c2eBrainLobeGene*>(g.get())) {
             auto lobe = std::make_unique<c2eLobe>(this, lobeGene);

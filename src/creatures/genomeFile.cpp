@@ -10,9 +10,11 @@
 
 namespace {
 // A read past the end gives 0xFF; the tag read after a cut-short body then fails, which
-// reports the damage.
+// reports the damage. Genes are read a byte at a time, so the byte comes straight from the
+// stream's buffer: the stream's own get() costs several times as much. The stream's state is
+// left to the tag and magic reads, which are what fail.
 uint8_t byte(std::istream& in) {
-    return static_cast<uint8_t>(in.get());
+    return static_cast<uint8_t>(in.rdbuf()->sbumpc());
 }
 
 uint16_t bigEndian16(std::istream& in) {
@@ -86,10 +88,10 @@ void writeFixedText(std::ostream& out, const std::string& text, size_t size) {
         writeByte(out, i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
 }
 
-// A notes value; 0xFFFF once the stream has run out.
+// A notes value; 0xFFFF once the stream has run out, which then fails.
 uint16_t noteValue(std::istream& in) {
-    uint16_t low = byte(in);
-    return static_cast<uint16_t>(low | byte(in) << 8);
+    uint16_t low = static_cast<uint8_t>(in.get());
+    return static_cast<uint16_t>(low | static_cast<uint8_t>(in.get()) << 8);
 }
 
 // A notes text, cut at its first zero byte. Only the bytes the stream holds are stored, so a

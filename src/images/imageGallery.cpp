@@ -11,6 +11,10 @@
 #include "images/sprImage.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
@@ -120,6 +124,111 @@ std::shared_ptr<creaturesImage> imageGallery::getCharsetDta(imageFormat format, 
                                             std::move(heights));
 }
 
+namespace {
+/// The five tint values, each 0 to 255; 128 changes nothing.
+struct tintValues {
+    int red, green, blue, rotation, swap;
+};
+
+/// Tinting as the games do it, one pixel value of the format at a time. Red and blue out
+/// depend only on red and blue in, green out on red and green in; each output field is worked
+/// out once per pair of input fields that the image holds, then looked up.
+template <imageFormat F>
+class pixelTint {
+public:
+    explicit pixelTint(const tintValues& t)
+        : values(t), s1(std::abs(t.swap - 128)), s2(127 - s1), q1(std::abs(t.rotation - 128)), q2(127 - q1) {
+        redBlue.fill(unknown);
+        greens.fill(unknown);
+    }
+
+    /// The tinted value of a pixel that is not transparent (not 0).
+    uint16_t operator()(uint16_t value) {
+        const PixelFormat::Fields f = format.split(value);
+        uint16_t& rb = redBlue[f.r * 32 + f.b];
+        if (rb == unknown)
+            rb = redAndBlue(f.r, f.b);
+        uint16_t& g = greens[f.r * 64 + f.g];
+        if (g == unknown)
+            g = greenOf(f.r, f.g);
+        const uint16_t tinted = rb | g;
+        return tinted ? tinted : 0x0821; // a tinted pixel must never turn transparent
+    }
+
+private:
+    static constexpr PixelFormat format{F};
+    // No field or pair of fields packs to all ones.
+    static constexpr uint16_t unknown = 0xFFFF;
+
+    static uint8_t mix(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
+
+    /// The widened fields of the pixel with the tint added, each held to 0..255.
+    std::array<int, 3> tinted(unsigned r, unsigned g, unsigned b) const {
+        const rgb8 c = format.widen(format.pack({r, g, b}));
+        return {std::clamp(c.r + values.red - 128, 0, 255), std::clamp(c.g + values.green - 128, 0, 255),
+                std::clamp(c.b + values.blue - 128, 0, 255)};
+    }
+    // 127, not 128, in the weights: even neutral weights scale a component by 127/128, as the
+    // games do.
+    uint16_t redAndBlue(unsigned r, unsigned b) const {
+        const auto [R, G, B] = tinted(r, 0, b);
+        return format.narrow({mix((s1 * B + s2 * R) / 128), 0, mix((s1 * R + s2 * B) / 128)});
+    }
+    uint16_t greenOf(unsigned r, unsigned g) const {
+        const auto [R, G, B] = tinted(r, g, 0);
+        return format.narrow({0, mix((q1 * R + q2 * G) / 128), 0});
+    }
+
+    tintValues values;
+    int s1, s2, q1, q2;
+    std::array<uint16_t, 32 * 32> redBlue;
+    std::array<uint16_t, 32 * 64> greens;
+};
+
+/// A tinted copy of a 16-bit image, made straight into the copy's own frames.
+class tintedImage : public creaturesImage {
+public:
+    tintedImage(const creaturesImage& source, const tintValues& values) : creaturesImage(source.getName()) {
+        m_format = source.format();
+        widths.reserve(source.numframes());
+        heights.reserve(source.numframes());
+        for (unsigned i = 0; i < source.numframes(); i++) {
+            widths.push_back(source.width(i));
+            heights.push_back(source.height(i));
+        }
+        allocateFrames(UINT64_MAX);
+        if (m_format == if_16bit_565)
+            tintFrames<if_16bit_565>(source, values);
+        else
+            tintFrames<if_16bit_555>(source, values);
+        m_numframes = source.numframes();
+    }
+
+private:
+    template <imageFormat F>
+    void tintFrames(const creaturesImage& source, const tintValues& values) {
+        pixelTint<F> tint(values);
+        for (unsigned i = 0; i < source.numframes(); i++) {
+            const frameView from = source.data(i);
+            uint8_t* to = framePixels(i);
+            for (size_t p = 0; p + 1 < from.size(); p += 2) {
+                // Pixels are little-endian in memory whatever the processor's order.
+                uint16_t value;
+                std::memcpy(&value, from.data() + p, 2);
+                if constexpr (std::endian::native == std::endian::big)
+                    value = static_cast<uint16_t>(value >> 8 | value << 8);
+                if (value != 0) {
+                    value = tint(value);
+                    if constexpr (std::endian::native == std::endian::big)
+                        value = static_cast<uint16_t>(value >> 8 | value << 8);
+                }
+                std::memcpy(to + p, &value, 2);
+            }
+        }
+    }
+};
+} // namespace
+
 std::shared_ptr<creaturesImage> imageGallery::tint(const std::shared_ptr<creaturesImage>& image, int red,
                                                    int green, int blue, int rotation, int swap) {
     PixelFormat format = image->format();
@@ -134,38 +243,7 @@ std::shared_ptr<creaturesImage> imageGallery::tint(const std::shared_ptr<creatur
     swap = byte(swap);
     if (red == 128 && green == 128 && blue == 128 && rotation == 128 && swap == 128)
         return image;
-
-    // 127, not 128: even neutral weights scale a component by 127/128, as the games do.
-    const int s1 = std::abs(swap - 128), s2 = 127 - s1;
-    const int q1 = std::abs(rotation - 128), q2 = 127 - q1;
-    auto mix = [](int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); };
-
-    unsigned count = image->numframes();
-    std::vector<std::vector<uint8_t>> buffers(count);
-    std::vector<uint16_t> widths(count), heights(count);
-    for (unsigned i = 0; i < count; i++) {
-        widths[i] = image->width(i);
-        heights[i] = image->height(i);
-        std::vector<uint8_t> pixels = image->data(i);
-        for (size_t p = 0; p + 1 < pixels.size(); p += 2) {
-            uint16_t value = static_cast<uint16_t>(pixels[p] | (pixels[p + 1] << 8));
-            if (value == 0)
-                continue;
-            rgb8 c = format.widen(value);
-            int R = std::clamp(c.r + red - 128, 0, 255);
-            int G = std::clamp(c.g + green - 128, 0, 255);
-            int B = std::clamp(c.b + blue - 128, 0, 255);
-            uint16_t tinted = format.narrow(
-                {mix((s1 * B + s2 * R) / 128), mix((q1 * R + q2 * G) / 128), mix((s1 * R + s2 * B) / 128)});
-            if (tinted == 0)
-                tinted = 0x0821; // a tinted pixel must never turn transparent
-            pixels[p] = static_cast<uint8_t>(tinted & 255);
-            pixels[p + 1] = static_cast<uint8_t>(tinted >> 8);
-        }
-        buffers[i] = std::move(pixels);
-    }
-    return std::make_shared<creaturesImage>(image->getName(), image->format(), std::move(buffers),
-                                            std::move(widths), std::move(heights));
+    return std::make_shared<tintedImage>(*image, tintValues{red, green, blue, rotation, swap});
 }
 
 void imageGallery::addImage(const std::shared_ptr<creaturesImage>& image) {

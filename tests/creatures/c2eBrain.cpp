@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,6 +129,70 @@ TEST_F(C2eBrainTest, fixedTractsWalkBothListsInStep) {
         addTract(b, "srce", 0, 2, c.sourceCount, "dest", 0, 1, c.destCount);
         c2eBrain& brain = *build(b).getBrain();
         EXPECT_EQ(pairs(brain, *brain.getTracts()[0]), c.expected) << c.sourceCount << " " << c.destCount;
+    }
+}
+
+namespace {
+/// A fixed tract's walk done as a plain search: from the first source and destination of
+/// the ranges, the destination steps on after every `sourceCount` dendrites and the source
+/// after every `destCount`, until a pair comes round again. Pairs of lobe neuron indexes.
+std::vector<std::pair<int, int>> plainWalk(int sourceLower, int sources, int destLower, int dests,
+                                           int sourceCount, int destCount) {
+    std::vector<std::pair<int, int>> walked;
+    int s = 0, d = 0, sourceStep = 0, destStep = 0;
+    while (std::find(walked.begin(), walked.end(), std::pair(sourceLower + s, destLower + d)) ==
+           walked.end()) {
+        walked.emplace_back(sourceLower + s, destLower + d);
+        if (++sourceStep == sourceCount) {
+            sourceStep = 0;
+            d = (d + 1) % dests;
+        }
+        if (++destStep == destCount) {
+            destStep = 0;
+            s = (s + 1) % sources;
+        }
+    }
+    return walked;
+}
+} // namespace
+
+TEST_F(C2eBrainTest, fixedTractWalksEndWhereAPairComesRoundAgain) {
+    struct shapeCase {
+        const char* what;
+        uint8_t sourceWidth, sourceHeight, destWidth, destHeight;
+        uint16_t sourceLower, sourceUpper, destLower, destUpper;
+        uint16_t sourceCount, destCount;
+        bool sameLobe;
+    };
+    const shapeCase cases[] = {
+        {"one to one", 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, false},
+        {"unequal lists", 7, 1, 5, 1, 0, 6, 0, 4, 2, 3, false},
+        {"many sources", 32, 20, 40, 1, 0, 65535, 0, 65535, 1, 1, false},
+        {"many destinations", 40, 1, 32, 20, 0, 65535, 0, 65535, 1, 1, false},
+        {"long steps", 10, 1, 10, 1, 0, 9, 0, 9, 3, 7, false},
+        {"ranges inside the lobes", 10, 1, 6, 1, 2, 8, 1, 3, 2, 1, false},
+        {"within one lobe", 6, 1, 6, 1, 0, 3, 2, 5, 1, 2, true},
+        // Lobes whose grid of pairs is too large to mark bit by bit.
+        {"the largest lobes", 255, 255, 255, 255, 100, 109, 60000, 60004, 2, 3, false},
+    };
+    for (const shapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        GenomeBuilder b(3);
+        addLobe(b, "srce", c.sourceWidth, c.sourceHeight);
+        if (!c.sameLobe)
+            addLobe(b, "dest", c.destWidth, c.destHeight);
+        addTract(b, "srce", c.sourceLower, c.sourceUpper, c.sourceCount, c.sameLobe ? "srce" : "dest",
+                 c.destLower, c.destUpper, c.destCount);
+        c2eBrain& brain = *build(b).getBrain();
+        const c2eLobe& from = *brain.lobeById("srce");
+        const c2eLobe& to = *brain.lobeById(c.sameLobe ? "srce" : "dest");
+        const c2eTract& tract = *brain.getTracts()[0];
+        std::vector<std::pair<int, int>> walked;
+        for (const c2eDendrite& d : tract.getDendrites())
+            walked.emplace_back(int(d.source - &from.getNeuron(0)), int(d.dest - &to.getNeuron(0)));
+        const int sources = std::min<int>(c.sourceUpper, int(from.getNoNeurons()) - 1) - c.sourceLower + 1;
+        const int dests = std::min<int>(c.destUpper, int(to.getNoNeurons()) - 1) - c.destLower + 1;
+        EXPECT_EQ(walked, plainWalk(c.sourceLower, sources, c.destLower, dests, c.sourceCount, c.destCount));
     }
 }
 

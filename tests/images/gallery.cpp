@@ -8,6 +8,9 @@
 #include "support/imageWriters.h"
 #include "support/tempDir.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -287,6 +290,75 @@ TEST_F(GalleryFixture, TintByTable) {
         EXPECT_EQ(pixels16(*tinted, 0), (std::vector<uint16_t>{c.expected, 0}))
             << "transparent pixels stay 0";
         EXPECT_EQ(pixels16(*image, 0)[0], c.pixel) << "the original is unchanged";
+    }
+}
+
+namespace {
+/// The games' tint of one pixel value, worked out on its own from their formula.
+uint16_t tintedByFormula(PixelFormat format, uint16_t value, int red, int green, int blue, int rotation,
+                         int swap) {
+    if (value == 0)
+        return 0;
+    auto byte = [](int v) { return std::clamp(v, 0, 255); };
+    const rgb8 c = format.widen(value);
+    const int R = byte(c.r + byte(red) - 128), G = byte(c.g + byte(green) - 128),
+              B = byte(c.b + byte(blue) - 128);
+    const int s1 = std::abs(byte(swap) - 128), s2 = 127 - s1;
+    const int q1 = std::abs(byte(rotation) - 128), q2 = 127 - q1;
+    auto mix = [&byte](int v) { return static_cast<uint8_t>(byte(v)); };
+    const uint16_t tinted = format.narrow(
+        {mix((s1 * B + s2 * R) / 128), mix((q1 * R + q2 * G) / 128), mix((s1 * R + s2 * B) / 128)});
+    return tinted ? tinted : 0x0821;
+}
+} // namespace
+
+TEST_F(GalleryFixture, TintGivesEveryPixelValueWhatTheFormulaGives) {
+    // Every 16-bit value once, over four frames of different shapes.
+    const std::vector<uint16_t> widths = {256, 128, 64, 16}, heights = {64, 128, 256, 1024};
+    std::vector<std::vector<uint8_t>> buffers;
+    uint32_t value = 0;
+    for (size_t f = 0; f < widths.size(); f++) {
+        std::vector<uint8_t> bytes;
+        for (size_t p = 0; p < size_t(widths[f]) * heights[f]; p++, value++) {
+            bytes.push_back(uint8_t(value & 255));
+            bytes.push_back(uint8_t(value >> 8));
+        }
+        buffers.push_back(std::move(bytes));
+    }
+    ASSERT_EQ(value, 65536u);
+    const std::array<int, 5> settings[] = {
+        {200, 128, 128, 128, 128}, {0, 0, 0, 128, 128},      {128, 128, 128, 0, 255},
+        {30, 220, 90, 200, 10},    {-40, 300, 128, 999, -3}, {255, 255, 255, 255, 255},
+    };
+    for (imageFormat format : {if_16bit_565, if_16bit_555}) {
+        auto image = std::make_shared<creaturesImage>("every", format, buffers, widths, heights);
+        for (const auto& [r, g, b, rotation, swap] : settings) {
+            SCOPED_TRACE(testing::Message() << "format " << format << " tint " << r << " " << g << " " << b
+                                            << " " << rotation << " " << swap);
+            auto tinted = gallery.tint(image, r, g, b, rotation, swap);
+            ASSERT_EQ(tinted->numframes(), 4u);
+            EXPECT_EQ(tinted->getName(), "every");
+            EXPECT_EQ(tinted->format(), format);
+            size_t wrong = 0;
+            uint32_t firstWrong = 0;
+            uint16_t expected = 0, seen = 0;
+            value = 0;
+            for (unsigned f = 0; f < 4; f++) {
+                ASSERT_EQ(tinted->width(f), widths[f]);
+                ASSERT_EQ(tinted->height(f), heights[f]);
+                for (uint16_t pixel : pixels16(*tinted, f)) {
+                    const uint16_t want = tintedByFormula(format, uint16_t(value), r, g, b, rotation, swap);
+                    if (pixel != want && wrong++ == 0) {
+                        firstWrong = value;
+                        expected = want;
+                        seen = pixel;
+                    }
+                    value++;
+                }
+            }
+            EXPECT_EQ(wrong, 0u) << std::hex << "first at value 0x" << firstWrong << ": 0x" << seen
+                                 << " instead of 0x" << expected;
+        }
     }
 }
 

@@ -117,4 +117,24 @@ void writeCreatureBody(const std::filesystem::path& dataDir, const std::string& 
     }
 }
 
+void writeBodyPartStandIns(const std::filesystem::path& dataDir, int firstVariant, int count) {
+    std::filesystem::create_directories(dataDir / "Images");
+    int written = 0;
+    for (int variant = firstVariant; written < count; variant++)
+        for (int stage = 0; stage < 7 && written < count; stage++)
+            for (int sexAndSpecies = 0; sexAndSpecies < 8 && written < count; sexAndSpecies++)
+                for (const GeneratedPart& p : generatedParts) {
+                    if (written == count)
+                        break;
+                    const std::string name =
+                        bodyPartName(p.letter, "c3", sexAndSpecies % 4, sexAndSpecies >= 4, variant, stage) +
+                        ".c16";
+                    std::ofstream out(dataDir / "Images" / name, std::ios::binary);
+                    out << "not a sprite";
+                    if (!out)
+                        throw std::runtime_error("could not write " + name);
+                    written++;
+                }
+}
+
 } // namespace testsupport

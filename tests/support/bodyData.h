@@ -36,4 +36,10 @@ std::vector<int> generatedBodyPoints(char letter);
 void writeCreatureBody(const std::filesystem::path& dataDir, const std::string& gametype, int species,
                        int variant, int stage, bool female = false);
 
+/// Writes `count` files into "Images/" named as the c2e games' body-part sprites of the breeds
+/// from `firstVariant` on: every part, species and sex at every life stage of one breed before
+/// the next, as a game's Images folder holds them. Their bytes are no sprite: they are there
+/// to be listed, not read.
+void writeBodyPartStandIns(const std::filesystem::path& dataDir, int firstVariant, int count);
+
 } // namespace testsupport
