@@ -43,8 +43,8 @@ constexpr int wallWidth = 40;
 
 const SampleRoom rooms[] = {
     {"house", wallWidth, 700, 60, 60, 300, 300, 3},    {"loft", 700, 1023, 60, 100, 300, 280, 1},
-    {"garden", wallWidth, 400, 300, 300, 560, 600, 5}, {"pond", 400, 700, 300, 300, 600, 600, 8},
-    {"meadow", 700, 1023, 300, 280, 600, 540, 7},
+    {"garden", wallWidth, 400, 300, 300, 500, 530, 5}, {"pond", 400, 700, 300, 300, 530, 530, 8},
+    {"meadow", 700, 1023, 300, 280, 530, 480, 7},
 };
 
 struct SampleDoor {
@@ -72,13 +72,20 @@ RGB roomColour(int type) {
     }
 }
 
-/// The picture of the metaroom; `light` 1 is day, lower values darken it towards dusk.
+/// The picture of the metaroom; `light` 1 is day, lower values darken it towards dusk. Below
+/// the lowest floor lies earth.
 std::vector<uint16_t> background(double light) {
     std::vector<uint16_t> picture(size_t(metaWidth) * metaHeight);
     for (int y = 0; y < metaHeight; y++) {
         for (int x = 0; x < metaWidth; x++) {
             double t = double(y) / metaHeight;
             RGB c{90 + 100 * t, 140 + 80 * t, 230};
+            for (const SampleRoom& room : rooms) {
+                // Rooms drawn below (the loop after this) cover what lies under upper floors.
+                if (x >= room.xLeft && x <= room.xRight &&
+                    y > lineAt(room.xLeft, room.xRight, room.floorLeft, room.floorRight, x))
+                    c = (x * 7 + y * 3) % 29 == 0 ? RGB{70, 50, 30} : RGB{110, 80, 50};
+            }
             if (x < wallWidth && y >= 40) {
                 // Stones of 20 by 16 with mortar between them, each row shifted by half a stone.
                 const bool mortar = y % 16 == 0 || (x + (y / 16) % 2 * 10) % 20 == 0;
