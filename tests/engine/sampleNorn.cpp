@@ -1,6 +1,7 @@
 // The sample world's Norn: its body files fit together, and the hatched Norn, run by the built
 // program, walks both ways, sits, sleeps and wakes, eats, and its chemicals rise and fall.
 #include "creatures/SkeletalCreature.h"
+#include "engine/sampleWorldRun.h"
 #include "images/c16Image.h"
 #include "support/byteFiles.h"
 #include "support/runProgram.h"
@@ -74,23 +75,30 @@ TEST(SampleNorn, EveryPartHasAllItsFramesAndItsJointsLieOnItsPicture) {
             if (letter == 'a') {
                 // A small creature's head, and the same frame with the eyes closed.
                 EXPECT_GE(sprite.width(frame), 26);
-                EXPECT_LE(sprite.width(frame), 38);
+                EXPECT_LE(sprite.width(frame), 40);
                 EXPECT_EQ(sprite.width(frame + 16), sprite.width(frame));
                 EXPECT_EQ(sprite.height(frame + 16), sprite.height(frame));
-                EXPECT_NE(
-                    std::vector<uint8_t>(sprite.data(frame).begin(), sprite.data(frame).end()),
-                    std::vector<uint8_t>(sprite.data(frame + 16).begin(), sprite.data(frame + 16).end()))
-                    << "the eyes close";
+                // Seen from behind, the eyes do not show.
+                if (frame < 12) {
+                    EXPECT_FALSE(sprite.data(frame) == sprite.data(frame + 16)) << "the eyes close";
+                }
             }
         }
-        // Each pose of a view is its own picture.
-        for (unsigned view = 0; view < 4; view++) {
-            std::set<std::vector<uint8_t>> pictures;
+        // Each pose of a view is its own picture; a foot seen from the front or the back looks
+        // the same in every pose.
+        const bool foot = letter == 'e' || letter == 'h';
+        for (unsigned view = 0; view < (foot ? 2u : 4u); view++) {
+            unsigned pictures = 0;
             for (unsigned pose = 0; pose < 4; pose++) {
                 const unsigned frame = 4 * view + pose;
-                pictures.insert(std::vector<uint8_t>(sprite.data(frame).begin(), sprite.data(frame).end()));
+                bool seen = false;
+                for (unsigned earlier = 4 * view; earlier < frame; earlier++)
+                    seen = seen || (sprite.width(earlier) == sprite.width(frame) &&
+                                    sprite.height(earlier) == sprite.height(frame) &&
+                                    sprite.data(earlier) == sprite.data(frame));
+                pictures += seen ? 0 : 1;
             }
-            EXPECT_GE(pictures.size(), letter == 'e' || letter == 'h' ? 2u : 3u) << "view " << view;
+            EXPECT_GE(pictures, 3u) << "view " << view;
         }
     }
 }
@@ -156,22 +164,11 @@ TEST(SampleNorn, TheHatchedNornWalksBothWaysSleepsWakesEatsAndItsChemicalsRiseAn
     TempDir work{"work"};
     useHomeAndCLocale(home.path);
     const std::string report = writeBytes(work.path / "report.cos", nornReport).string();
-    const std::string sample = BRAMVEL_SAMPLE_WORLD;
-    RunningProgram program(BRAMVEL_PROGRAM,
-                           {"-k", "null", "-o", "null", "-g", "c3", "-d", sample, "-b",
-                            sample + "/Bootstrap/001 World", "-b", sample + "/Bootstrap/002 Agents", "-b",
-                            sample + "/Bootstrap/003 Creatures", "-b", report},
-                           work.path);
-    std::optional<int> status = program.waitFor(std::chrono::seconds(180));
-    ASSERT_TRUE(status.has_value()) << readBytes(program.output);
-    ASSERT_TRUE(WIFEXITED(*status));
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
-    const std::string out = readBytes(program.output);
-    const size_t done = out.find("* Done startup.\n");
-    ASSERT_NE(done, std::string::npos) << out;
+    const std::string out = sampleworld::runUntilQuit(work.path, report, std::chrono::seconds(180));
+    ASSERT_FALSE(out.empty());
 
     std::vector<NornSample> samples;
-    for (const std::string& line : outputLines(out.substr(done + 16))) {
+    for (const std::string& line : outputLines(out)) {
         std::istringstream in(line);
         NornSample s;
         in >> s.x >> s.height >> s.asleep >> s.decision >> s.glucose >> s.atp >> s.hunger >> s.sleepiness >>

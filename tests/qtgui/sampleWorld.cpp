@@ -62,7 +62,7 @@ void addChemicals(const gene& g, std::set<unsigned>& chemicals) {
     else if (auto* c = dynamic_cast<const bioInitialConcentrationGene*>(&g))
         chemicals.insert(c->chemical);
     else if (auto* reaction = dynamic_cast<const bioReactionGene*>(&g))
-        chemicals.insert(reaction->chemical.begin(), reaction->chemical.end());
+        chemicals.insert(reaction->reactant.begin(), reaction->reactant.end());
     else if (auto* organ = dynamic_cast<const organGene*>(&g))
         for (const std::unique_ptr<gene>& attached : organ->attached)
             addChemicals(*attached, chemicals);
@@ -116,7 +116,8 @@ TEST_F(SampleWorldTest, TheBrainViewerShowsTheNornsLobesApartEachUnderItsName) {
 
 TEST_F(SampleWorldTest, TheGrapherNamesEveryChemicalTheNornsGenesUseInItsGroups) {
     std::set<unsigned> used;
-    for (const std::unique_ptr<gene>& g : sampleGenome()->genes)
+    const std::shared_ptr<genomeFile> genome = sampleGenome();
+    for (const std::unique_ptr<gene>& g : genome->genes)
         addChemicals(*g, used);
     used.erase(0);
     // Nutrients, energy, the drives, and hormones at least.
