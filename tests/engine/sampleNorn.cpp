@@ -216,8 +216,9 @@ TEST(SampleNorn, TheHatchedNornWalksBothWaysSleepsWakesEatsAndItsChemicalsRiseAn
     EXPECT_TRUE(decisions.count(9)) << "rest";
     EXPECT_TRUE(decisions.count(12)) << "eat";
 
-    // Within the first minute (samples of 20 ticks), sleepiness, boredom and energy each go up
-    // and down by a tenth or more; over the three minutes, so do glucose and hunger.
+    // Within the first minute (samples of 20 ticks), sleepiness and boredom each go up and down
+    // by a tenth or more; over the three minutes, so do energy (spent walking), glucose and
+    // hunger.
     auto series = [&](float NornSample::*field, size_t count) {
         std::vector<float> values;
         for (size_t i = 0; i < std::min(count, samples.size()); i++)
@@ -227,7 +228,7 @@ TEST(SampleNorn, TheHatchedNornWalksBothWaysSleepsWakesEatsAndItsChemicalsRiseAn
     const std::map<std::string, std::pair<float NornSample::*, size_t>> chemicals = {
         {"sleepiness", {&NornSample::sleepiness, 60}},
         {"boredom", {&NornSample::boredom, 60}},
-        {"ATP", {&NornSample::atp, 60}},
+        {"ATP", {&NornSample::atp, samples.size()}},
         {"glucose", {&NornSample::glucose, samples.size()}},
         {"hunger", {&NornSample::hunger, samples.size()}},
     };
