@@ -1,10 +1,12 @@
 // Writes the generated part of the sample world into a data directory: its two backgrounds,
-// its sprites (the hand's among them, and the old games' system sprite), the bootstrap script
-// that builds its map, its music, and the Norn that hatches from its egg: genome, body-part
-// sprites and body data. Rooms are drawn into the backgrounds from the same table that the
-// script is written from.
-#include "support/bodyData.h"
-#include "support/genomeWriter.h"
+// its sprites (the hand's among them, the old games' system sprite and the toys), the bootstrap
+// script that builds its map, its music, the catalogue of its chemicals, and the Norn that
+// hatches from its egg: genome, body-part sprites and body data. Rooms are drawn into the
+// backgrounds from the same table that the script is written from.
+#include "nornBody.h"
+#include "nornGenome.h"
+#include "sampleColour.h"
+
 #include "support/imageWriters.h"
 #include "support/mngWriter.h"
 
@@ -18,6 +20,7 @@
 #include <vector>
 
 using namespace testsupport;
+using namespace sample;
 
 namespace {
 
@@ -33,10 +36,15 @@ struct SampleRoom {
     int type; // c3 room type: 1 wooden walkway, 3 indoor concrete, 5 soil, 7 drained soil, 8 fresh water
 };
 
+// A stone wall on the metaroom's left edge: the rooms begin right of it, so that a creature
+// walking to the left wall still stands inside the metaroom (its foot keeps it on the floor
+// only while the top left of its picture is inside one).
+constexpr int wallWidth = 40;
+
 const SampleRoom rooms[] = {
-    {"house", 0, 700, 60, 60, 300, 300, 3},       {"loft", 700, 1023, 60, 100, 300, 280, 1},
-    {"garden", 0, 400, 300, 300, 560, 600, 5},    {"pond", 400, 700, 300, 300, 600, 600, 8},
-    {"meadow", 700, 1023, 300, 280, 600, 540, 7},
+    {"house", wallWidth, 700, 60, 60, 300, 300, 3},    {"loft", 700, 1023, 60, 100, 300, 280, 1},
+    {"garden", wallWidth, 400, 300, 300, 500, 530, 5}, {"pond", 400, 700, 300, 300, 530, 530, 8},
+    {"meadow", 700, 1023, 300, 280, 530, 480, 7},
 };
 
 struct SampleDoor {
@@ -53,16 +61,6 @@ double lineAt(int xLeft, int xRight, int yLeft, int yRight, double x) {
     return yLeft + (yRight - yLeft) * (x - xLeft) / double(xRight - xLeft);
 }
 
-/// A 565 colour from 8-bit components.
-uint16_t colour(double r, double g, double b) {
-    auto c = [](double v, int bits) { return unsigned(std::clamp(v, 0.0, 255.0)) >> (8 - bits); };
-    return rgb565(c(r, 5), c(g, 6), c(b, 5));
-}
-
-struct RGB {
-    double r, g, b;
-};
-
 RGB roomColour(int type) {
     switch (type) {
     case 1: return {150, 110, 70};
@@ -74,13 +72,25 @@ RGB roomColour(int type) {
     }
 }
 
-/// The picture of the metaroom; `light` 1 is day, lower values darken it towards dusk.
+/// The picture of the metaroom; `light` 1 is day, lower values darken it towards dusk. Below
+/// the lowest floor lies earth.
 std::vector<uint16_t> background(double light) {
     std::vector<uint16_t> picture(size_t(metaWidth) * metaHeight);
     for (int y = 0; y < metaHeight; y++) {
         for (int x = 0; x < metaWidth; x++) {
             double t = double(y) / metaHeight;
             RGB c{90 + 100 * t, 140 + 80 * t, 230};
+            for (const SampleRoom& room : rooms) {
+                // Rooms drawn below (the loop after this) cover what lies under upper floors.
+                if (x >= room.xLeft && x <= room.xRight &&
+                    y > lineAt(room.xLeft, room.xRight, room.floorLeft, room.floorRight, x))
+                    c = (x * 7 + y * 3) % 29 == 0 ? RGB{70, 50, 30} : RGB{110, 80, 50};
+            }
+            if (x < wallWidth && y >= 40) {
+                // Stones of 20 by 16 with mortar between them, each row shifted by half a stone.
+                const bool mortar = y % 16 == 0 || (x + (y / 16) % 2 * 10) % 20 == 0;
+                c = mortar ? RGB{80, 72, 64} : RGB{128, 114, 98};
+            }
             for (const SampleRoom& room : rooms) {
                 if (x < room.xLeft || x > room.xRight)
                     continue;
@@ -192,6 +202,53 @@ std::vector<Frame16> crateFrames() {
     return {f};
 }
 
+/// The beach ball toy: 24 x 24, six coloured segments with a white cap, in four frames that
+/// turn it by a quarter of a segment each, so that it seems to roll as its frame follows its
+/// place.
+std::vector<Frame16> beachBallFrames() {
+    const RGB segments[3] = {{230, 40, 40}, {40, 90, 230}, {250, 220, 40}};
+    std::vector<Frame16> frames;
+    for (int frame = 0; frame < 4; frame++) {
+        Frame16 f{24, 24, std::vector<uint16_t>(24 * 24, 0)};
+        for (int y = 0; y < 24; y++) {
+            for (int x = 0; x < 24; x++) {
+                const double dx = x + 0.5 - 12, dy = y + 0.5 - 12, d = std::hypot(dx, dy);
+                if (d > 11.5)
+                    continue;
+                RGB c{40, 40, 60};
+                if (d < 10.5) {
+                    const double turn = std::atan2(dy, dx) / (2 * std::numbers::pi) * 6 + frame / 4.0 + 6;
+                    const int segment = static_cast<int>(turn) % 6;
+                    c = d < 3 ? RGB{250, 250, 250} : segment % 2 ? RGB{250, 250, 250} : segments[segment / 2];
+                    // Lit from the top left.
+                    c = shaded(c, 1.05 - 0.25 * (dx + dy + 15) / 30);
+                }
+                f.pixels[size_t(y) * 24 + x] = colour(c);
+            }
+        }
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+/// The toy block: a blue wooden cube, 20 x 20, with a yellow diamond painted on it.
+std::vector<Frame16> toyBlockFrames() {
+    Frame16 f{20, 20, std::vector<uint16_t>(20 * 20, 0)};
+    for (int y = 0; y < 20; y++) {
+        for (int x = 0; x < 20; x++) {
+            const bool edge = x < 1 || y < 1 || x > 18 || y > 18;
+            const bool rim = x < 3 || y < 3 || x > 16 || y > 16;
+            const bool diamond = std::abs(x - 9.5) + std::abs(y - 9.5) < 5.5;
+            const RGB c = edge      ? RGB{20, 40, 90}
+                          : rim     ? RGB{90, 140, 240}
+                          : diamond ? RGB{250, 210, 40}
+                                    : RGB{50, 100, 210};
+            f.pixels[size_t(y) * 20 + x] = colour(c);
+        }
+    }
+    return {f};
+}
+
 /// An egg standing upright, cream with brown speckles, one frame.
 std::vector<Frame16> eggFrames() {
     Frame16 f{24, 30, std::vector<uint16_t>(24 * 30, 0)};
@@ -209,37 +266,6 @@ std::vector<Frame16> eggFrames() {
         }
     }
     return {f};
-}
-
-/// The body of a brain lobe gene of one row of `neurons` neurons, updated every tick, whose
-/// rules do nothing.
-std::string lobeGeneBody(const char* id, uint8_t neurons) {
-    std::string body(id, 4);
-    body += std::string{'\0', '\x01'};      // update time
-    body += std::string(4, '\0');           // grid x and y
-    body += static_cast<char>(neurons);     // width
-    body += '\x01';                         // height
-    body += std::string(3, '\x80');         // colour
-    body += std::string(3, '\0');           // carried, tissue, init rule always
-    body += std::string(7 + 48 + 48, '\0'); // spare bytes, init rule, update rule
-    return body;
-}
-
-/// The sample Norn's genome: a Norn by its genus gene, of species 0 and variant 0 in every
-/// body region; chemical 10 starts at 200 and slowly decays, so that a run shows the
-/// biochemistry at work, and a brain of an attention and a decision lobe. All switched on
-/// from birth.
-std::string nornGenome() {
-    std::string genes = genusGeneRecord(3, 0);
-    for (uint8_t region = 0; region < 5; region++)
-        genes += appearanceGeneRecord(3, region, 0, 0);
-    genes += birthGeneRecord(3, 1, 4, std::string{'\x0a', static_cast<char>(200)});
-    std::string halfLives(256, static_cast<char>(255));
-    halfLives[10] = static_cast<char>(96);
-    genes += birthGeneRecord(3, 1, 3, halfLives);
-    genes += birthGeneRecord(3, 0, 0, lobeGeneBody("attn", 40));
-    genes += birthGeneRecord(3, 0, 0, lobeGeneBody("decn", 13));
-    return genomeBytes(3, genes);
 }
 
 /// The c3 bootstrap script that builds the map from the tables above.
@@ -333,14 +359,15 @@ int main(int argc, char** argv) {
         writeFile(out / "Images" / "syst.c16", c16File(systFrames()));
         writeFile(out / "Images" / "ball.c16", c16File(ballFrames({220, 60, 50})));
         writeFile(out / "Images" / "crate.c16", c16File(crateFrames()));
+        writeFile(out / "Images" / "beachball.c16", c16File(beachBallFrames()));
+        writeFile(out / "Images" / "toyblock.c16", c16File(toyBlockFrames()));
         writeText(out / "Bootstrap" / "001 World" / "map.cos", mapScript());
         std::filesystem::create_directories(out / "Sounds");
         writeText(out / "Sounds" / "Music.mng", musicFile());
         writeFile(out / "Images" / "egg.c16", c16File(eggFrames()));
         writeText(out / "Genetics" / "norn.gen", nornGenome());
-        // Both sexes of the hatchling, so that either finds its own sprites.
-        writeCreatureBody(out, "c3", 0, 0, 0, false);
-        writeCreatureBody(out, "c3", 0, 0, 0, true);
+        writeNornBody(out);
+        writeText(out / "Catalogue" / "Chemicals.catalogue", chemicalCatalogue());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "samplegen: %s\n", e.what());
         return 1;

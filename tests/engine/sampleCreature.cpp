@@ -1,5 +1,6 @@
 // The sample world's egg, run by the built program headless: it hatches a Norn that lives on
 // in the world, with the history its moniker should have.
+#include "engine/sampleWorldRun.h"
 #include "support/byteFiles.h"
 #include "support/runProgram.h"
 #include "support/tempDir.h"
@@ -33,12 +34,7 @@ TEST(SampleCreature, TheEggHatchesANornThatLivesTwoHundredTicksWithoutErrors) {
                                                                   "    quit\n"
                                                                   "endm\n")
                                   .string();
-    const std::string sample = BRAMVEL_SAMPLE_WORLD;
-    ProgramResult r = runProgram(BRAMVEL_PROGRAM,
-                                 {"-k", "null", "-o", "null", "-g", "c3", "-d", sample, "-b",
-                                  sample + "/Bootstrap/001 World", "-b", sample + "/Bootstrap/002 Agents",
-                                  "-b", sample + "/Bootstrap/003 Creatures", "-b", clock},
-                                 work.path);
+    ProgramResult r = runProgram(BRAMVEL_PROGRAM, sampleworld::arguments(clock), work.path);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     const size_t done = r.out.find("* Done startup.\n");

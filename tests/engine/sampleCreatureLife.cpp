@@ -1,6 +1,7 @@
 // The sample world's creature, run headless by the built program: its egg hatches, and after
 // ten thousand world ticks the creature still lives, its biochemistry and brain have run, and
 // nothing went wrong on the way.
+#include "engine/sampleWorldRun.h"
 #include "support/byteFiles.h"
 #include "support/runProgram.h"
 #include "support/tempDir.h"
@@ -21,11 +22,23 @@ namespace {
 /// Fast speed, so that the ticks follow each other at once, and a clock agent that, ten
 /// thousand ticks after the start, reports on every creature one line each of: DEAD, the level
 /// of the chemical the sample genome decays, ATTN, DECN and the HIST TAGE of its birth event;
-/// then it ends the run.
+/// then it ends the run. A sleeping creature has neither attention nor decision, and the sample
+/// Norn sleeps now and then: the clock waits, looking every ten ticks, until the creatures have
+/// been awake at two looks in a row, so that their brains have run since they woke.
 const char* const creatureReport = "setv va00 wolf 0 2\n"
                                    "new: simp 1 1 1 \"crate\" 1 0 0\n"
                                    "tick 10000\n"
                                    "scrp 1 1 1 9\n"
+                                   "    addv mv00 1\n"
+                                   "    enum 4 0 0\n"
+                                   "        doif aslp eq 1\n"
+                                   "            setv mv00 0\n"
+                                   "        endi\n"
+                                   "    next\n"
+                                   "    doif mv00 lt 2\n"
+                                   "        tick 10\n"
+                                   "        stop\n"
+                                   "    endi\n"
                                    "    tick 0\n"
                                    "    enum 4 0 0\n"
                                    "        dbg: outs \"creature\"\n"
@@ -52,22 +65,10 @@ TEST(SampleCreature, theEggHatchesACreatureThatLivesTenThousandTicks) {
     TempDir work{"work"};
     useHomeAndCLocale(home.path);
     std::string report = writeBytes(work.path / "report.cos", creatureReport).string();
-    std::string sample = BRAMVEL_SAMPLE_WORLD;
-    // In the background with a time limit: a failing report script would never reach QUIT.
-    // Its output and error streams share one file, so an error shows among the report lines.
-    RunningProgram program(BRAMVEL_PROGRAM,
-                           {"-k", "null", "-o", "null", "-g", "c3", "-d", sample, "-b",
-                            sample + "/Bootstrap/001 World", "-b", sample + "/Bootstrap/002 Agents", "-b",
-                            sample + "/Bootstrap/003 Creatures", "-b", report},
-                           work.path);
-    std::optional<int> status = program.waitFor(std::chrono::seconds(120));
-    ASSERT_TRUE(status.has_value()) << readBytes(program.output);
-    ASSERT_TRUE(WIFEXITED(*status));
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
-    std::string out = readBytes(program.output);
-    ASSERT_NE(out.find("* Done startup.\n"), std::string::npos) << out;
+    const std::string out = sampleworld::runUntilQuit(work.path, report, std::chrono::seconds(120));
+    ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.find("brain debug:"), std::string::npos) << out;
-    std::vector<std::string> lines = outputLines(out.substr(out.find("* Done startup.\n") + 16));
+    std::vector<std::string> lines = outputLines(out);
     // One creature: its report and nothing else.
     ASSERT_EQ(lines.size(), 6u) << out;
     EXPECT_EQ(lines[0], "creature");

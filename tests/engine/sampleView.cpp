@@ -68,17 +68,18 @@ TEST_F(SampleViewFixture, ATickDrawsTheSampleWorldWithItsOwnAgentsAndAgentsMadeF
     ASSERT_TRUE(started);
 
     // The bootstrap's own agents, back to front: its crate (plane 400), then its two balls
-    // (plane 500) in the order it made them.
+    // (plane 500) and its two toys (plane 600) in the order it made them.
     std::vector<std::shared_ptr<Agent>> bootstrapped;
-    for (const auto& [genus, species] : {std::pair{22, 1000}, {21, 1000}, {21, 1001}}) {
+    for (const auto& [genus, species] :
+         {std::pair{22, 1000}, {21, 1000}, {21, 1001}, {23, 1000}, {23, 1001}}) {
         for (const std::shared_ptr<Agent>& agent : world.agents)
             if (agent && agent->genus == genus && agent->species == species)
                 bootstrapped.push_back(agent);
     }
-    ASSERT_EQ(bootstrapped.size(), 3u);
+    ASSERT_EQ(bootstrapped.size(), 5u);
     EXPECT_TRUE(dynamic_cast<CompoundAgent*>(bootstrapped[0].get()));
-    EXPECT_TRUE(dynamic_cast<SimpleAgent*>(bootstrapped[1].get()));
-    EXPECT_TRUE(dynamic_cast<SimpleAgent*>(bootstrapped[2].get()));
+    for (size_t i = 1; i < bootstrapped.size(); i++)
+        EXPECT_TRUE(dynamic_cast<SimpleAgent*>(bootstrapped[i].get())) << i;
 
     // A crate with a ball behind it and two in front, as a bootstrap would place them.
     auto crate = std::make_shared<CompoundAgent>(2, 21, 2, 2000, "crate", 0);
@@ -104,7 +105,7 @@ TEST_F(SampleViewFixture, ATickDrawsTheSampleWorldWithItsOwnAgentsAndAgentsMadeF
     // The bootstrap's egg (plane 5000) comes next to last; the hand, made from the catalogue's
     // "Pointer Information", is drawn last, in front of everything.
     std::vector<DrawCall> images = backend->mainTarget.images();
-    ASSERT_EQ(images.size(), 1u + 3u + 4u + 1u + 1u);
+    ASSERT_EQ(images.size(), 1u + 5u + 4u + 1u + 1u);
     EXPECT_EQ(images[images.size() - 2].picture, world.gallery.getImage("egg"));
     ASSERT_NE(world.hand, nullptr);
     EXPECT_EQ(images.back().picture, dynamic_cast<SpritePart*>(world.hand->part(0))->getSprite());
@@ -137,7 +138,7 @@ TEST_F(SampleViewFixture, ATickDrawsTheSampleWorldWithItsOwnAgentsAndAgentsMadeF
         {balls[0], 0, 320, 232}, {crate, 0, 300, 260}, {balls[1], 1, 250, 268}, {balls[2], 2, 520, 568}};
     for (size_t i = 0; i < 4; i++) {
         SCOPED_TRACE(i);
-        const DrawCall& call = images[1 + 3 + i];
+        const DrawCall& call = images[1 + bootstrapped.size() + i];
         EXPECT_FALSE(call.background);
         auto* part = dynamic_cast<SpritePart*>(expected[i].agent->part(0));
         ASSERT_NE(part, nullptr);

@@ -9,12 +9,18 @@ must then show the window's menu bar above the sample world's sky.
 Xvfb keeps its screen in a file in XWD format (-fbdir), which this script reads: no
 screenshot tool is needed. The root window is white (-wr), so the engine's window is the
 part of the screen that is not white. The script checks that an 800 x 600 window appeared
-showing more than one colour, writes it as a PNG file and stops the engine. Exit code 0 on success, 77 when Xvfb is
-missing (reported as skipped), 1 otherwise.
+showing more than one colour and, once the sample world's egg has hatched, the Norn's colours.
+Then it picks the beach ball up with the hand through real mouse input (xdotool, right
+button), lifts it, drops it and sees it fall and bounce, asking the engine through its CAOS
+port where the ball is and what carries it. It writes the window as a PNG file and stops the
+engine. Exit code 0 on success, 77 when Xvfb or xdotool is missing (reported as skipped), 1
+otherwise.
 """
 
 import os
+import re
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -102,6 +108,24 @@ def is_sky(pixel):
     return b >= 200 and b - r >= 30 and g >= 120
 
 
+# Fill colours of the sample Norn's head and body, as its generator draws them; the screen
+# shows them through 16-bit pixels, a few steps off.
+NORN_COLOURS = {"head": (240, 196, 96), "body": (232, 142, 60)}
+
+
+def near(pixel, colour, tolerance=12):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+def check_norn_shown(window):
+    """The hatched Norn in the window: enough pixels of its head's and its body's colours."""
+    pixels = [pixel for row in window for pixel in row]
+    for part, colour in NORN_COLOURS.items():
+        count = sum(1 for pixel in pixels if near(pixel, colour))
+        if count < 40:
+            raise Problem("the Norn's %s colour shows on %d pixels only" % (part, count))
+
+
 def is_grey(pixel):
     r, g, b = pixel
     return max(r, g, b) - min(r, g, b) <= 16
@@ -128,6 +152,74 @@ def check_menu_bar_above_world(window):
     print("menu bar of %d rows above the world" % world_top)
 
 
+def caos(port, text):
+    """Runs CAOS through the engine's port and gives its output."""
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as connection:
+        connection.sendall((text + "\nrscr\n").encode())
+        connection.shutdown(socket.SHUT_WR)
+        reply = b""
+        while True:
+            data = connection.recv(4096)
+            if not data:
+                return reply.decode(errors="replace")
+            reply += data
+
+
+def wait_for(what, test, seconds):
+    deadline = time.time() + seconds
+    while True:
+        value = test()
+        if value:
+            return value
+        if time.time() > deadline:
+            fail(what)
+        time.sleep(0.05)
+
+
+BALL = "enum 2 23 1000 %s next"
+
+
+def pick_up_and_drop_the_ball(port, display, origin):
+    """The hand picks the beach ball up with the right button, lifts it and drops it; the ball
+    follows the hand, then falls and bounces. `origin` is the screen point of the view's top
+    left corner."""
+    def xdotool(*arguments):
+        subprocess.run(["xdotool"] + [str(a) for a in arguments], check=True,
+                       env=dict(os.environ, DISPLAY=":%d" % display))
+
+    def ball(expression):
+        return float(caos(port, BALL % ("outv " + expression)))
+
+    view_x, view_y = (float(v) for v in caos(port, 'outv wndl outs " " outv wndt').split())
+    x, y = ball("posx"), ball("posy")
+    screen_x, screen_y = int(origin[0] + x - view_x), int(origin[1] + y - view_y)
+    xdotool("mousemove", screen_x, screen_y)
+    time.sleep(0.3)
+    xdotool("click", 3)
+    wait_for("the hand did not pick the beach ball up",
+             lambda: caos(port, BALL % 'doif carr eq pntr outs "carried" endi') == "carried", 10)
+    xdotool("mousemove", screen_x, screen_y - 120)
+    lifted = wait_for("the beach ball did not follow the hand up",
+                      lambda: ball("posy") < y - 80 and ball("posy"), 10)
+    time.sleep(0.3)
+    xdotool("click", 3)
+    wait_for("the hand did not drop the beach ball",
+             lambda: caos(port, BALL % 'doif carr eq null outs "free" endi') == "free", 10)
+    # Falling it goes down; landing, it bounces up again before it comes to rest.
+    fell = bounced = False
+    deadline = time.time() + 10
+    while time.time() < deadline and not bounced:
+        vertical = ball("vely")
+        fell = fell or vertical > 1
+        bounced = fell and vertical < -1
+        time.sleep(0.02)
+    if not fell or not bounced:
+        fail("the dropped beach ball did not fall and bounce")
+    wait_for("the beach ball did not come down to the floor again", lambda: ball("posy") > lifted + 60, 10)
+    print("picked the beach ball up at (%d, %d), lifted it to %.0f, dropped it: it fell and bounced"
+          % (screen_x, screen_y, lifted))
+
+
 def main():
     if len(sys.argv) not in (4, 5):
         print(__doc__)
@@ -137,11 +229,12 @@ def main():
     if backend not in ("sdl", "default"):
         print(__doc__)
         return 1
-    try:
-        subprocess.run(["Xvfb", "-help"], capture_output=True)
-    except FileNotFoundError:
-        print("Xvfb is not installed")
-        return 77
+    for tool in ("Xvfb", "xdotool"):
+        try:
+            subprocess.run([tool, "-help"], capture_output=True)
+        except FileNotFoundError:
+            print(tool + " is not installed")
+            return 77
 
     with tempfile.TemporaryDirectory(prefix="bramvel-xvfb-") as work:
         display = free_display()
@@ -184,6 +277,7 @@ def main():
             while True:
                 try:
                     window, left, top = find_window(read_xwd(os.path.join(work, "Xvfb_screen0")), backend)
+                    check_norn_shown(window)
                     break
                 except Problem as problem:
                     if engine.poll() is not None:
@@ -193,6 +287,11 @@ def main():
                     time.sleep(0.25)
             write_png(png, window)
             print("window at (%d, %d); screenshot in %s" % (left, top, png))
+
+            port = int(re.search(rb"Listening for connections on port (\d+)\.", open(log_path, "rb").read()).group(1))
+            world_top = 0 if backend == "sdl" else next(
+                y for y, row in enumerate(window) if is_sky(row[5]))
+            pick_up_and_drop_the_ball(port, display, (left, top + world_top))
 
             engine.send_signal(signal.SIGTERM)
             try:
