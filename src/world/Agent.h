@@ -213,8 +213,15 @@ public:
 
     // Carrying (AgentCarrying.cpp).
 
-    /// Picks the agent up, taking it out of its vehicle first.
-    void addCarried(AgentRef agent);
+    /// Picks the agent up, taking it from its carrier or out of its vehicle first. False,
+    /// changing nothing, when the agent is gone or taking it would close a loop of holders
+    /// (`wouldCloseLoop`).
+    bool addCarried(AgentRef agent);
+    /// Whether this agent taking `agent` (carrying it, or as a vehicle's passenger) would close
+    /// a loop: `agent` is this agent or holds it, as its carrier or the vehicle it rides in,
+    /// directly or through others. Every move or plane lookup of an agent of such a loop
+    /// would reach it again.
+    bool wouldCloseLoop(const Agent& agent) const;
     /// Puts the agent down and gives it back its own plane.
     void dropCarried(AgentRef agent);
     /// What a dropped agent does: it starts falling, boards a vehicle whose cabin holds it,

@@ -23,22 +23,9 @@ Vehicle::Vehicle(unsigned char family, unsigned char genus, uint16_t species, in
 Vehicle::Vehicle(std::string spritefile, uint32_t firstimage, uint32_t imagecount)
     : CompoundAgent(std::move(spritefile), firstimage, imagecount), xvec(int32_t(0)), yvec(int32_t(0)) {}
 
-bool Vehicle::wouldCloseLoop(const Agent& agent) const {
-    // Walk up what holds this vehicle: the vehicle it rides in or the agent carrying it,
-    // and so on. The walk is bounded, so a loop made some other way cannot hang it.
-    const Agent* holder = this;
-    for (size_t steps = 0; holder && steps <= world.agents.size(); steps++) {
-        if (holder == &agent)
-            return true;
-        const Agent* next = holder->invehicle.alive();
-        holder = next ? next : holder->carriedby.alive();
-    }
-    return false;
-}
-
 void Vehicle::carry(AgentRef agent) {
     std::shared_ptr<Agent> p = agent.lock();
-    if (!p || p->carriedby || p->invehicle || wouldCloseLoop(*p))
+    if (!p || p->carriedby || p->invehicle)
         return;
     const Point size = p->partSize();
     const float width = size.x, height = size.y;

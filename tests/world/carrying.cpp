@@ -9,6 +9,7 @@
 #include "world/Room.h"
 #include "world/Vehicle.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -356,4 +357,125 @@ TEST_F(Carrying, ADroppedAgentThatDoesNotFitMovesToTheNearestPlaceExceptInC1) {
         world.map.reset();
         world.map.nextRoomId = world.map.nextMetaRoomId = 0;
     }
+}
+
+namespace {
+
+/// Where an agent is, what holds it and what it holds, and its plane, which is looked up
+/// through its carriers: everything a refused pick-up leaves as it was.
+using Holding = std::tuple<float, float, Agent*, Agent*, Agent*, std::vector<Agent*>, int32_t>;
+
+Holding holdingOf(Agent& a) {
+    std::vector<Agent*> riders;
+    if (auto* v = dynamic_cast<Vehicle*>(&a))
+        for (const AgentRef& p : v->passengers)
+            riders.push_back(p.get());
+    return {a.x, a.y, a.carrying.get(), a.carriedby.get(), a.invehicle.get(), riders, a.getZOrder()};
+}
+
+/// Agents "a", "b" and "c" (species 1 to 3) and the vehicle "v" (species 9), all carryable.
+/// Every carrying event and event 4 write their number with DBG: OUTV.
+class CarryingMessages : public Carrying {
+protected:
+    std::map<char, std::shared_ptr<Agent>> agents;
+
+    void TearDown() override {
+        agents.clear();
+        Carrying::TearDown();
+    }
+
+    void start(const std::string& gametype) {
+        game(gametype);
+        install("scrp 2 1 0 4 dbg: outv 4 endm scrp 2 1 0 121 dbg: outv 121 endm "
+                "scrp 2 1 0 122 dbg: outv 122 endm scrp 2 1 0 124 dbg: outv 124 endm "
+                "scrp 2 1 0 125 dbg: outv 125 endm");
+        agents = {{'a', pod(1, 100, 100)}, {'b', pod(2, 200, 100)}, {'c', pod(3, 300, 100)}};
+        auto v = cabin(400, 100);
+        v->setClassifier(2, 1, 9);
+        agents['v'] = v;
+        for (auto& [name, agent] : agents)
+            agent->attr = Agent::attrCarryable;
+    }
+
+    /// The agent's timer sends `message` to `target` on every tick.
+    void sendsOnItsTimer(char agent, int message, char target) {
+        Agent& a = *agents.at(agent);
+        install("scrp 2 1 " + std::to_string(a.species) + " 9 mesg writ " +
+                (engine.version == 1 ? "obv1 " : "ov01 ") + std::to_string(message) + " endm");
+        a.object_variables[1] = caosVar(AgentRef(agents.at(target).get()));
+        a.timerrate = 1;
+    }
+    void picksUpOnItsTimer(char agent, char target) { sendsOnItsTimer(agent, 4, target); }
+
+    std::map<char, Holding> holdings() {
+        std::map<char, Holding> found;
+        for (auto& [name, agent] : agents)
+            found[name] = holdingOf(*agent);
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_F(CarryingMessages, APickUpThatWouldCloseALoopChangesNothing) {
+    struct Case {
+        const char* loop;
+        /// Who holds whom before, as (holder, held), made in this order.
+        std::vector<std::pair<char, char>> held;
+        /// The agent whose timer sends event 4 to the other.
+        char picker, target;
+    };
+    const Case cases[] = {
+        {"itself", {}, 'a', 'a'},
+        {"two", {{'a', 'b'}}, 'b', 'a'},
+        {"three", {{'a', 'b'}, {'b', 'c'}}, 'c', 'a'},
+        {"a passenger and its vehicle", {{'v', 'a'}}, 'a', 'v'},
+        {"a carried vehicle and its carrier", {{'a', 'v'}}, 'v', 'a'},
+        {"three through a vehicle", {{'a', 'v'}, {'v', 'b'}}, 'b', 'a'},
+        {"four through a vehicle", {{'a', 'b'}, {'b', 'v'}, {'v', 'c'}}, 'c', 'a'},
+    };
+    for (const char* g : {"c2", "c3"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << g << ": " << c.loop);
+            start(g);
+            for (auto [holder, held] : c.held)
+                agents.at(holder)->addCarried(AgentRef(agents.at(held).get()));
+            picksUpOnItsTimer(c.picker, c.target);
+            const std::map<char, Holding> before = holdings();
+            takeEvents();
+            outv.clear();
+            const uint32_t tick = world.tickCount;
+            ticks(3);
+            EXPECT_EQ(world.tickCount, tick + 3);
+            EXPECT_EQ(holdings(), before);
+            // No carrying event and not the pick-up script either.
+            EXPECT_EQ(outv, std::vector<int>{});
+
+            // Moving the outermost holder moves everything it holds once.
+            Agent& outermost = *agents.at(c.held.empty() ? c.picker : c.held.front().first);
+            outermost.moveTo(outermost.x + 7, outermost.y);
+            for (auto& [name, agent] : agents) {
+                const bool moves = agent.get() == &outermost || agent->carriedby || agent->invehicle;
+                EXPECT_EQ(agent->x, std::get<0>(before.at(name)) + (moves ? 7.0f : 0.0f)) << name;
+            }
+            agents.clear();
+            world.shutdown();
+        }
+    }
+}
+
+TEST_F(CarryingMessages, TwoAgentsPickingEachOtherUpEndWithOneCarryingTheOther) {
+    start("c3");
+    picksUpOnItsTimer('a', 'b');
+    picksUpOnItsTimer('b', 'a');
+    Agent &a = *agents.at('a'), &b = *agents.at('b');
+    ticks(5);
+    EXPECT_EQ(world.tickCount, 5u);
+    // The newer agent ticks first, so its message comes first: it carries the older one,
+    // whose own pick-up is refused on every tick.
+    EXPECT_EQ(b.carrying.get(), &a);
+    EXPECT_EQ(a.carriedby.get(), &b);
+    EXPECT_FALSE(a.carrying);
+    EXPECT_FALSE(b.carriedby);
+    EXPECT_EQ(a.getZOrder(), b.getZOrder() - 100);
 }
