@@ -69,8 +69,7 @@ bool Agent::wouldCloseLoop(const Agent& agent) const {
 
 void Agent::dropCarried(AgentRef agent) {
     std::shared_ptr<Agent> a = agent.lock();
-    drop(agent);
-    if (!a)
+    if (!a || !drop(agent))
         return;
     a->setZOrder(a->zorder);
     if (engine.version >= 3)
@@ -88,12 +87,13 @@ void Agent::carry(AgentRef agent) {
     adjustCarried(0.0f, 0.0f);
 }
 
-void Agent::drop(AgentRef agent) {
-    if (!carrying)
-        return;
-    if (std::shared_ptr<Agent> a = agent.lock())
-        a->beDropped();
+bool Agent::drop(AgentRef agent) {
+    std::shared_ptr<Agent> a = agent.lock();
+    if (!a || carrying.alive() != a.get())
+        return false;
+    a->beDropped();
     carrying.clear();
+    return true;
 }
 
 Point Agent::carryPoint() {

@@ -6,6 +6,7 @@
 #include "world/PointerAgent.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -55,19 +56,19 @@ void Vehicle::carry(AgentRef agent) {
         p->queueScript(121, AgentRef(this));
 }
 
-void Vehicle::drop(AgentRef agent) {
+bool Vehicle::drop(AgentRef agent) {
     std::shared_ptr<Agent> p = agent.lock();
     if (!p)
-        return;
-    for (auto it = passengers.begin(); it != passengers.end(); ++it) {
-        if (it->alive() == p.get()) {
-            passengers.erase(it);
-            break;
-        }
-    }
+        return false;
+    auto it = std::find(passengers.begin(), passengers.end(), p.get());
+    // An agent that does not ride here is not let off: it may be carried or riding elsewhere.
+    if (it == passengers.end())
+        return false;
+    passengers.erase(it);
     p->beDropped();
     if (engine.version >= 3)
         p->queueScript(122, AgentRef(this));
+    return true;
 }
 
 void Vehicle::adjustCarried(float dx, float dy) {

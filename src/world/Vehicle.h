@@ -33,8 +33,8 @@ public:
     /// Takes the agent in as a passenger, inside the cabin, unless it is carried, riding or
     /// (c2e) too big for the cabin. Reached through `addCarried`, which refuses loops.
     void carry(AgentRef agent) override;
-    /// Lets the passenger off.
-    void drop(AgentRef agent) override;
+    /// Lets the agent off when it is a passenger of this vehicle; whether it did.
+    bool drop(AgentRef agent) override;
     /// Moves the carried agent, then every passenger by the same change as the vehicle.
     void adjustCarried(float dx, float dy) override;
     /// Lets every passenger off first.

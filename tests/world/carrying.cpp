@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -478,4 +479,49 @@ TEST_F(CarryingMessages, TwoAgentsPickingEachOtherUpEndWithOneCarryingTheOther) 
     EXPECT_FALSE(a.carrying);
     EXPECT_FALSE(b.carriedby);
     EXPECT_EQ(a.getZOrder(), b.getZOrder() - 100);
+}
+
+TEST_F(CarryingMessages, ADropNamingAnotherAgentChangesNothing) {
+    for (const char* g : {"c1", "c2", "c3"}) {
+        SCOPED_TRACE(g);
+        start(g);
+        Agent &a = *agents.at('a'), &b = *agents.at('b'), &c = *agents.at('c');
+        auto& v = dynamic_cast<Vehicle&>(*agents.at('v'));
+        a.addCarried(AgentRef(&b));
+        v.addCarried(AgentRef(&c));
+        const std::map<char, Holding> before = holdings();
+
+        // The carrier names the vehicle's passenger, the vehicle names what the carrier holds.
+        sendsOnItsTimer('a', 5, 'c');
+        sendsOnItsTimer('v', 5, 'b');
+        takeEvents();
+        outv.clear();
+        ticks(2);
+        EXPECT_EQ(holdings(), before);
+        EXPECT_EQ(outv, std::vector<int>{});
+        // What is carried still follows its carrier, and a passenger its vehicle.
+        a.moveTo(a.x + 20, a.y + 30);
+        v.moveTo(v.x - 10, v.y);
+        EXPECT_EQ(std::make_tuple(b.x, b.y),
+                  std::make_tuple(std::get<0>(before.at('b')) + 20, std::get<1>(before.at('b')) + 30));
+        EXPECT_EQ(std::make_tuple(c.x, c.y),
+                  std::make_tuple(std::get<0>(before.at('c')) - 10, std::get<1>(before.at('c'))));
+
+        // Naming what they hold, both let go.
+        a.object_variables[1] = caosVar(AgentRef(&b));
+        v.object_variables[1] = caosVar(AgentRef(&c));
+        b.falling = c.falling = false;
+        ticks(1);
+        EXPECT_FALSE(a.carrying);
+        EXPECT_FALSE(b.carriedby);
+        EXPECT_TRUE(v.passengers.empty());
+        EXPECT_FALSE(c.invehicle);
+        EXPECT_TRUE(b.falling);
+        EXPECT_TRUE(c.falling);
+        // The carrying events are the new games' only.
+        const std::multiset<int> events(outv.begin(), outv.end());
+        EXPECT_EQ(events, engine.version >= 3 ? std::multiset<int>({122, 125, 125}) : std::multiset<int>());
+        agents.clear();
+        world.shutdown();
+    }
 }
