@@ -82,6 +82,10 @@ void Agent::carry(AgentRef agent) {
         return;
     if (carrying)
         dropCarried(carrying);
+    // Let go inside a vehicle, by its carrier or by this agent just now, it has boarded that
+    // vehicle; it leaves it again, as nothing is carried and riding at once.
+    if (std::shared_ptr<Agent> vehicle = a->invehicle.lock())
+        vehicle->dropCarried(agent);
     carrying = agent;
     a->carriedby = AgentRef(this);
     adjustCarried(0.0f, 0.0f);

@@ -360,6 +360,43 @@ TEST_F(Carrying, ADroppedAgentThatDoesNotFitMovesToTheNearestPlaceExceptInC1) {
     }
 }
 
+TEST_F(Carrying, NothingIsCarriedAndAboardAVehicleAtOnce) {
+    game("c3");
+    auto v = cabin(100, 100);
+    v->setClassifier(2, 1, 9); // for its events
+    auto rider = pod(1, 150, 110), parcel = pod(2, 0, 0), taker = pod(3, 400, 400);
+    v->addCarried(AgentRef(rider.get()));
+    rider->addCarried(AgentRef(parcel.get()));
+    takeEvents();
+
+    // Let go by the rider, the parcel boards the vehicle, and leaves it as it is taken.
+    taker->addCarried(AgentRef(parcel.get()));
+    EXPECT_EQ(parcel->carriedby.get(), taker.get());
+    EXPECT_FALSE(parcel->invehicle);
+    ASSERT_EQ(v->passengers.size(), 1u);
+    EXPECT_EQ(v->passengers.front().get(), rider.get());
+    EXPECT_EQ(takeEvents(), (EventList{{121, parcel.get(), v.get()},
+                                       {124, v.get(), parcel.get()},
+                                       {125, rider.get(), parcel.get()},
+                                       {122, parcel.get(), v.get()},
+                                       {125, v.get(), parcel.get()},
+                                       {124, taker.get(), parcel.get()}}));
+    // It moves with its carrier only.
+    const float x = parcel->x;
+    v->moveTo(v->x + 10, v->y);
+    EXPECT_EQ(parcel->x, x);
+    taker->moveTo(taker->x + 10, taker->y);
+    EXPECT_EQ(parcel->x, x + 10);
+
+    // The same when the rider picks up again what it holds.
+    rider->addCarried(AgentRef(parcel.get()));
+    rider->addCarried(AgentRef(parcel.get()));
+    EXPECT_EQ(parcel->carriedby.get(), rider.get());
+    EXPECT_FALSE(parcel->invehicle);
+    EXPECT_EQ(v->passengers.size(), 1u);
+    EXPECT_EQ(parcel->getZOrder(), rider->getZOrder() - 100);
+}
+
 namespace {
 
 /// Where an agent is, what holds it and what it holds, and its plane, which is looked up
