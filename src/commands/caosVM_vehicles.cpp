@@ -30,12 +30,11 @@ classifier popPassengerClassifier(caosVM& vm) {
 
 /// Takes every agent of the world's list, in list order, that matches and touches the
 /// vehicle. The vehicle itself and anything that would make it ride in its own passenger
-/// are passed over.
+/// are passed over: `addCarried` refuses them.
 void takePassengers(Vehicle& v, const classifier& c) {
     std::vector<std::shared_ptr<Agent>> candidates;
     for (const std::shared_ptr<Agent>& agent : world.agents)
-        if (agent && !agent->isDying() && c.matches(*agent) && !v.wouldCloseLoop(*agent) &&
-            agentsTouching(v, *agent))
+        if (agent && !agent->isDying() && c.matches(*agent) && agentsTouching(v, *agent))
             candidates.push_back(agent);
     for (const std::shared_ptr<Agent>& agent : candidates)
         if (!agent->isDying())

@@ -173,8 +173,9 @@ public:
     virtual void physicsTick();
     /// Starts carrying the agent, first dropping what it carried before.
     virtual void carry(AgentRef agent);
-    /// Lets go of what the agent carries (nothing when it carries nothing).
-    virtual void drop(AgentRef agent);
+    /// Lets go of the agent when it is the one this agent carries; whether it did. A drop
+    /// that names another agent changes nothing.
+    virtual bool drop(AgentRef agent);
     /// Where this agent holds what it carries, relative to its position, in its current pose.
     virtual Point carryPoint();
     /// By which point this agent is held, relative to its position, in its current pose.
@@ -213,9 +214,17 @@ public:
 
     // Carrying (AgentCarrying.cpp).
 
-    /// Picks the agent up, taking it out of its vehicle first.
-    void addCarried(AgentRef agent);
-    /// Puts the agent down and gives it back its own plane.
+    /// Picks the agent up, taking it from its carrier or out of its vehicle first. False,
+    /// changing nothing, when the agent is gone or taking it would close a loop of holders
+    /// (`wouldCloseLoop`).
+    bool addCarried(AgentRef agent);
+    /// Whether this agent taking `agent` (carrying it, or as a vehicle's passenger) would close
+    /// a loop: `agent` is this agent or holds it, as its carrier or the vehicle it rides in,
+    /// directly or through others. Every move or plane lookup of an agent of such a loop
+    /// would reach it again.
+    bool wouldCloseLoop(const Agent& agent) const;
+    /// Puts the agent down and gives it back its own plane; nothing unless this agent holds
+    /// it (carries it, or has it as a passenger).
     void dropCarried(AgentRef agent);
     /// What a dropped agent does: it starts falling, boards a vehicle whose cabin holds it,
     /// or (C2 and c2e) moves to the nearest place where it fits.

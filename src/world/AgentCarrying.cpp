@@ -8,7 +8,9 @@
 #include "world/Vehicle.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 /// The pose that carry and carried points are stored under: base + pose of a sprite part 0,
@@ -27,10 +29,10 @@ Point pointFor(const std::map<unsigned int, std::pair<int32_t, int32_t>>& points
 }
 } // namespace
 
-void Agent::addCarried(AgentRef agent) {
+bool Agent::addCarried(AgentRef agent) {
     std::shared_ptr<Agent> a = agent.lock();
-    if (!a)
-        return;
+    if (!a || wouldCloseLoop(*a))
+        return false;
     if (std::shared_ptr<Agent> vehicle = a->invehicle.lock())
         vehicle->dropCarried(agent);
     // Taken from another carrier (the hand takes things from creatures): that one lets go
@@ -42,12 +44,32 @@ void Agent::addCarried(AgentRef agent) {
     a->setZOrder(a->zorder);
     if (engine.version >= 3)
         queueScript(124, agent);
+    return true;
+}
+
+bool Agent::wouldCloseLoop(const Agent& agent) const {
+    // Walk up from this agent through everything that holds it: the agent carrying it and
+    // the vehicle it rides in, and what holds those. The agents seen so far end the walk
+    // round a loop that is already there, which would otherwise never end.
+    std::vector<const Agent*> pending{this}, seen;
+    while (!pending.empty()) {
+        const Agent* holder = pending.back();
+        pending.pop_back();
+        if (holder == &agent)
+            return true;
+        if (std::find(seen.begin(), seen.end(), holder) != seen.end())
+            continue;
+        seen.push_back(holder);
+        for (const AgentRef* link : {&holder->carriedby, &holder->invehicle})
+            if (const Agent* next = link->alive())
+                pending.push_back(next);
+    }
+    return false;
 }
 
 void Agent::dropCarried(AgentRef agent) {
     std::shared_ptr<Agent> a = agent.lock();
-    drop(agent);
-    if (!a)
+    if (!a || !drop(agent))
         return;
     a->setZOrder(a->zorder);
     if (engine.version >= 3)
@@ -60,17 +82,22 @@ void Agent::carry(AgentRef agent) {
         return;
     if (carrying)
         dropCarried(carrying);
+    // Let go inside a vehicle, by its carrier or by this agent just now, it has boarded that
+    // vehicle; it leaves it again, as nothing is carried and riding at once.
+    if (std::shared_ptr<Agent> vehicle = a->invehicle.lock())
+        vehicle->dropCarried(agent);
     carrying = agent;
     a->carriedby = AgentRef(this);
     adjustCarried(0.0f, 0.0f);
 }
 
-void Agent::drop(AgentRef agent) {
-    if (!carrying)
-        return;
-    if (std::shared_ptr<Agent> a = agent.lock())
-        a->beDropped();
+bool Agent::drop(AgentRef agent) {
+    std::shared_ptr<Agent> a = agent.lock();
+    if (!a || carrying.alive() != a.get())
+        return false;
+    a->beDropped();
     carrying.clear();
+    return true;
 }
 
 Point Agent::carryPoint() {

@@ -91,7 +91,9 @@ bool Agent::fireScript(uint16_t event, Agent* from, caosVar p1, caosVar p2) {
         } else if (!creature && !(attr & attrCarryable)) {
             return false;
         }
-        from->addCarried(AgentRef(this));
+        // Refused like the cases above when it would make the sender hold itself.
+        if (!from->addCarried(AgentRef(this)))
+            return false;
         break;
     case 5:
         if (!from)

@@ -64,13 +64,13 @@ void PointerAgent::carry(AgentRef agent) {
     firePointerScript(engine.version >= 3 ? 104 : 53, agent.alive());
 }
 
-void PointerAgent::drop(AgentRef agent) {
+bool PointerAgent::drop(AgentRef agent) {
     // A drop of what the hand does not hold (a second drop event queued before the first
     // ran) is no drop of the hand's.
-    const bool held = agent && carrying == agent;
-    Agent::drop(agent);
-    if (held)
-        firePointerScript(engine.version >= 3 ? 105 : 54, agent.alive());
+    if (!Agent::drop(agent))
+        return false;
+    firePointerScript(engine.version >= 3 ? 105 : 54, agent.alive());
+    return true;
 }
 
 bool PointerAgent::firePointerScript(uint16_t event, Agent* target) {

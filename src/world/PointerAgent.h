@@ -57,7 +57,7 @@ public:
     /// The hand moves only with the mouse.
     void physicsTick() override {}
     void carry(AgentRef agent) override;
-    void drop(AgentRef agent) override;
+    bool drop(AgentRef agent) override;
     /// Keeps only the floatable bit and floats on the main camera.
     void finishInit() override;
     void tick() override;

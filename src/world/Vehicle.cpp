@@ -6,6 +6,7 @@
 #include "world/PointerAgent.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -23,22 +24,9 @@ Vehicle::Vehicle(unsigned char family, unsigned char genus, uint16_t species, in
 Vehicle::Vehicle(std::string spritefile, uint32_t firstimage, uint32_t imagecount)
     : CompoundAgent(std::move(spritefile), firstimage, imagecount), xvec(int32_t(0)), yvec(int32_t(0)) {}
 
-bool Vehicle::wouldCloseLoop(const Agent& agent) const {
-    // Walk up what holds this vehicle: the vehicle it rides in or the agent carrying it,
-    // and so on. The walk is bounded, so a loop made some other way cannot hang it.
-    const Agent* holder = this;
-    for (size_t steps = 0; holder && steps <= world.agents.size(); steps++) {
-        if (holder == &agent)
-            return true;
-        const Agent* next = holder->invehicle.alive();
-        holder = next ? next : holder->carriedby.alive();
-    }
-    return false;
-}
-
 void Vehicle::carry(AgentRef agent) {
     std::shared_ptr<Agent> p = agent.lock();
-    if (!p || p->carriedby || p->invehicle || wouldCloseLoop(*p))
+    if (!p || p->carriedby || p->invehicle)
         return;
     const Point size = p->partSize();
     const float width = size.x, height = size.y;
@@ -68,19 +56,19 @@ void Vehicle::carry(AgentRef agent) {
         p->queueScript(121, AgentRef(this));
 }
 
-void Vehicle::drop(AgentRef agent) {
+bool Vehicle::drop(AgentRef agent) {
     std::shared_ptr<Agent> p = agent.lock();
     if (!p)
-        return;
-    for (auto it = passengers.begin(); it != passengers.end(); ++it) {
-        if (it->alive() == p.get()) {
-            passengers.erase(it);
-            break;
-        }
-    }
+        return false;
+    auto it = std::find(passengers.begin(), passengers.end(), p.get());
+    // An agent that does not ride here is not let off: it may be carried or riding elsewhere.
+    if (it == passengers.end())
+        return false;
+    passengers.erase(it);
     p->beDropped();
     if (engine.version >= 3)
         p->queueScript(122, AgentRef(this));
+    return true;
 }
 
 void Vehicle::adjustCarried(float dx, float dy) {

@@ -30,16 +30,11 @@ public:
     int32_t bump = 0;
     int32_t capacity = 0;
 
-    /// Whether taking `agent` in would close a loop of riders: it is this vehicle, or this
-    /// vehicle rides in it, directly or through other vehicles. Every move of an agent of
-    /// such a loop would reach it again.
-    bool wouldCloseLoop(const Agent& agent) const;
-
-    /// Takes the agent in as a passenger, inside the cabin, unless it is carried, riding,
-    /// (c2e) too big for the cabin, or would close a loop of riders.
+    /// Takes the agent in as a passenger, inside the cabin, unless it is carried, riding or
+    /// (c2e) too big for the cabin. Reached through `addCarried`, which refuses loops.
     void carry(AgentRef agent) override;
-    /// Lets the passenger off.
-    void drop(AgentRef agent) override;
+    /// Lets the agent off when it is a passenger of this vehicle; whether it did.
+    bool drop(AgentRef agent) override;
     /// Moves the carried agent, then every passenger by the same change as the vehicle.
     void adjustCarried(float dx, float dy) override;
     /// Lets every passenger off first.

@@ -9,7 +9,9 @@
 #include "world/Room.h"
 #include "world/Vehicle.h"
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -355,5 +357,208 @@ TEST_F(Carrying, ADroppedAgentThatDoesNotFitMovesToTheNearestPlaceExceptInC1) {
         world.shutdown();
         world.map.reset();
         world.map.nextRoomId = world.map.nextMetaRoomId = 0;
+    }
+}
+
+TEST_F(Carrying, NothingIsCarriedAndAboardAVehicleAtOnce) {
+    game("c3");
+    auto v = cabin(100, 100);
+    v->setClassifier(2, 1, 9); // for its events
+    auto rider = pod(1, 150, 110), parcel = pod(2, 0, 0), taker = pod(3, 400, 400);
+    v->addCarried(AgentRef(rider.get()));
+    rider->addCarried(AgentRef(parcel.get()));
+    takeEvents();
+
+    // Let go by the rider, the parcel boards the vehicle, and leaves it as it is taken.
+    taker->addCarried(AgentRef(parcel.get()));
+    EXPECT_EQ(parcel->carriedby.get(), taker.get());
+    EXPECT_FALSE(parcel->invehicle);
+    ASSERT_EQ(v->passengers.size(), 1u);
+    EXPECT_EQ(v->passengers.front().get(), rider.get());
+    EXPECT_EQ(takeEvents(), (EventList{{121, parcel.get(), v.get()},
+                                       {124, v.get(), parcel.get()},
+                                       {125, rider.get(), parcel.get()},
+                                       {122, parcel.get(), v.get()},
+                                       {125, v.get(), parcel.get()},
+                                       {124, taker.get(), parcel.get()}}));
+    // It moves with its carrier only.
+    const float x = parcel->x;
+    v->moveTo(v->x + 10, v->y);
+    EXPECT_EQ(parcel->x, x);
+    taker->moveTo(taker->x + 10, taker->y);
+    EXPECT_EQ(parcel->x, x + 10);
+
+    // The same when the rider picks up again what it holds.
+    rider->addCarried(AgentRef(parcel.get()));
+    rider->addCarried(AgentRef(parcel.get()));
+    EXPECT_EQ(parcel->carriedby.get(), rider.get());
+    EXPECT_FALSE(parcel->invehicle);
+    EXPECT_EQ(v->passengers.size(), 1u);
+    EXPECT_EQ(parcel->getZOrder(), rider->getZOrder() - 100);
+}
+
+namespace {
+
+/// Where an agent is, what holds it and what it holds, and its plane, which is looked up
+/// through its carriers: everything a refused pick-up leaves as it was.
+using Holding = std::tuple<float, float, Agent*, Agent*, Agent*, std::vector<Agent*>, int32_t>;
+
+Holding holdingOf(Agent& a) {
+    std::vector<Agent*> riders;
+    if (auto* v = dynamic_cast<Vehicle*>(&a))
+        for (const AgentRef& p : v->passengers)
+            riders.push_back(p.get());
+    return {a.x, a.y, a.carrying.get(), a.carriedby.get(), a.invehicle.get(), riders, a.getZOrder()};
+}
+
+/// Agents "a", "b" and "c" (species 1 to 3) and the vehicle "v" (species 9), all carryable.
+/// Every carrying event and event 4 write their number with DBG: OUTV.
+class CarryingMessages : public Carrying {
+protected:
+    std::map<char, std::shared_ptr<Agent>> agents;
+
+    void TearDown() override {
+        agents.clear();
+        Carrying::TearDown();
+    }
+
+    void start(const std::string& gametype) {
+        game(gametype);
+        install("scrp 2 1 0 4 dbg: outv 4 endm scrp 2 1 0 121 dbg: outv 121 endm "
+                "scrp 2 1 0 122 dbg: outv 122 endm scrp 2 1 0 124 dbg: outv 124 endm "
+                "scrp 2 1 0 125 dbg: outv 125 endm");
+        agents = {{'a', pod(1, 100, 100)}, {'b', pod(2, 200, 100)}, {'c', pod(3, 300, 100)}};
+        auto v = cabin(400, 100);
+        v->setClassifier(2, 1, 9);
+        agents['v'] = v;
+        for (auto& [name, agent] : agents)
+            agent->attr = Agent::attrCarryable;
+    }
+
+    /// The agent's timer sends `message` to `target` on every tick.
+    void sendsOnItsTimer(char agent, int message, char target) {
+        Agent& a = *agents.at(agent);
+        install("scrp 2 1 " + std::to_string(a.species) + " 9 mesg writ " +
+                (engine.version == 1 ? "obv1 " : "ov01 ") + std::to_string(message) + " endm");
+        a.object_variables[1] = caosVar(AgentRef(agents.at(target).get()));
+        a.timerrate = 1;
+    }
+    void picksUpOnItsTimer(char agent, char target) { sendsOnItsTimer(agent, 4, target); }
+
+    std::map<char, Holding> holdings() {
+        std::map<char, Holding> found;
+        for (auto& [name, agent] : agents)
+            found[name] = holdingOf(*agent);
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_F(CarryingMessages, APickUpThatWouldCloseALoopChangesNothing) {
+    struct Case {
+        const char* loop;
+        /// Who holds whom before, as (holder, held), made in this order.
+        std::vector<std::pair<char, char>> held;
+        /// The agent whose timer sends event 4 to the other.
+        char picker, target;
+    };
+    const Case cases[] = {
+        {"itself", {}, 'a', 'a'},
+        {"two", {{'a', 'b'}}, 'b', 'a'},
+        {"three", {{'a', 'b'}, {'b', 'c'}}, 'c', 'a'},
+        {"a passenger and its vehicle", {{'v', 'a'}}, 'a', 'v'},
+        {"a carried vehicle and its carrier", {{'a', 'v'}}, 'v', 'a'},
+        {"three through a vehicle", {{'a', 'v'}, {'v', 'b'}}, 'b', 'a'},
+        {"four through a vehicle", {{'a', 'b'}, {'b', 'v'}, {'v', 'c'}}, 'c', 'a'},
+    };
+    for (const char* g : {"c2", "c3"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << g << ": " << c.loop);
+            start(g);
+            for (auto [holder, held] : c.held)
+                agents.at(holder)->addCarried(AgentRef(agents.at(held).get()));
+            picksUpOnItsTimer(c.picker, c.target);
+            const std::map<char, Holding> before = holdings();
+            takeEvents();
+            outv.clear();
+            const uint32_t tick = world.tickCount;
+            ticks(3);
+            EXPECT_EQ(world.tickCount, tick + 3);
+            EXPECT_EQ(holdings(), before);
+            // No carrying event and not the pick-up script either.
+            EXPECT_EQ(outv, std::vector<int>{});
+
+            // Moving the outermost holder moves everything it holds once.
+            Agent& outermost = *agents.at(c.held.empty() ? c.picker : c.held.front().first);
+            outermost.moveTo(outermost.x + 7, outermost.y);
+            for (auto& [name, agent] : agents) {
+                const bool moves = agent.get() == &outermost || agent->carriedby || agent->invehicle;
+                EXPECT_EQ(agent->x, std::get<0>(before.at(name)) + (moves ? 7.0f : 0.0f)) << name;
+            }
+            agents.clear();
+            world.shutdown();
+        }
+    }
+}
+
+TEST_F(CarryingMessages, TwoAgentsPickingEachOtherUpEndWithOneCarryingTheOther) {
+    start("c3");
+    picksUpOnItsTimer('a', 'b');
+    picksUpOnItsTimer('b', 'a');
+    Agent &a = *agents.at('a'), &b = *agents.at('b');
+    ticks(5);
+    EXPECT_EQ(world.tickCount, 5u);
+    // The newer agent ticks first, so its message comes first: it carries the older one,
+    // whose own pick-up is refused on every tick.
+    EXPECT_EQ(b.carrying.get(), &a);
+    EXPECT_EQ(a.carriedby.get(), &b);
+    EXPECT_FALSE(a.carrying);
+    EXPECT_FALSE(b.carriedby);
+    EXPECT_EQ(a.getZOrder(), b.getZOrder() - 100);
+}
+
+TEST_F(CarryingMessages, ADropNamingAnotherAgentChangesNothing) {
+    for (const char* g : {"c1", "c2", "c3"}) {
+        SCOPED_TRACE(g);
+        start(g);
+        Agent &a = *agents.at('a'), &b = *agents.at('b'), &c = *agents.at('c');
+        auto& v = dynamic_cast<Vehicle&>(*agents.at('v'));
+        a.addCarried(AgentRef(&b));
+        v.addCarried(AgentRef(&c));
+        const std::map<char, Holding> before = holdings();
+
+        // The carrier names the vehicle's passenger, the vehicle names what the carrier holds.
+        sendsOnItsTimer('a', 5, 'c');
+        sendsOnItsTimer('v', 5, 'b');
+        takeEvents();
+        outv.clear();
+        ticks(2);
+        EXPECT_EQ(holdings(), before);
+        EXPECT_EQ(outv, std::vector<int>{});
+        // What is carried still follows its carrier, and a passenger its vehicle.
+        a.moveTo(a.x + 20, a.y + 30);
+        v.moveTo(v.x - 10, v.y);
+        EXPECT_EQ(std::make_tuple(b.x, b.y),
+                  std::make_tuple(std::get<0>(before.at('b')) + 20, std::get<1>(before.at('b')) + 30));
+        EXPECT_EQ(std::make_tuple(c.x, c.y),
+                  std::make_tuple(std::get<0>(before.at('c')) - 10, std::get<1>(before.at('c'))));
+
+        // Naming what they hold, both let go.
+        a.object_variables[1] = caosVar(AgentRef(&b));
+        v.object_variables[1] = caosVar(AgentRef(&c));
+        b.falling = c.falling = false;
+        ticks(1);
+        EXPECT_FALSE(a.carrying);
+        EXPECT_FALSE(b.carriedby);
+        EXPECT_TRUE(v.passengers.empty());
+        EXPECT_FALSE(c.invehicle);
+        EXPECT_TRUE(b.falling);
+        EXPECT_TRUE(c.falling);
+        // The carrying events are the new games' only.
+        const std::multiset<int> events(outv.begin(), outv.end());
+        EXPECT_EQ(events, engine.version >= 3 ? std::multiset<int>({122, 125, 125}) : std::multiset<int>());
+        agents.clear();
+        world.shutdown();
     }
 }

@@ -9,6 +9,7 @@
 #include "world/MetaRoom.h"
 #include "world/PointerAgent.h"
 #include "world/Room.h"
+#include "world/Vehicle.h"
 #include "world/partsFixture.h"
 #include "world/viewFixture.h"
 
@@ -622,6 +623,49 @@ TEST_F(PointerTest, TheHandTakesWhatAnotherAgentCarriesAndReportsOnlyItsOwnDrops
     hand->dropCarried(AgentRef(load.get()));
     runHandScript();
     EXPECT_EQ(outv, std::vector<int>({105}));
+}
+
+TEST_F(PointerTest, TheHandKeepsItsLoadWhenADropNamesAnotherAgentAndNeverPicksUpItsVehicle) {
+    game("c3");
+    install("scrp 2 3 0 4 dbg: outv 4 endm scrp 2 3 0 104 dbg: outv 104 endm "
+            "scrp 2 3 0 105 dbg: outv 105 endm");
+    auto load = thing(100, 100, Agent::attrMouseable, 5), other = thing(200, 100, Agent::attrMouseable, 6);
+    hand->addCarried(AgentRef(load.get()));
+    runHandScript();
+    outv.clear();
+    takeEvents();
+    other->fireScript(5, hand.get(), caosVar(), caosVar());
+    runHandScript();
+    EXPECT_EQ(hand->carrying.alive(), load.get());
+    EXPECT_EQ(load->carriedby.alive(), hand.get());
+    EXPECT_EQ(outv, std::vector<int>{}) << "no pointer script for a drop";
+    EXPECT_TRUE(takeEvents().empty()) << "no event 125";
+    load->fireScript(5, hand.get(), caosVar(), caosVar());
+    runHandScript();
+    EXPECT_FALSE(hand->carrying);
+    EXPECT_EQ(outv, std::vector<int>{105});
+
+    // A script has put the hand into a vehicle; a right click on that vehicle picks nothing up.
+    writeSprite("cab", 1, 100, 50);
+    auto v = make<Vehicle>(2, 3, 7, 500, "cab", 0);
+    v->attr = Agent::attrMouseable;
+    v->x = 300;
+    v->y = 100;
+    v->addCarried(AgentRef(hand.get()));
+    ASSERT_EQ(hand->invehicle.alive(), v.get());
+    pointAt(350, 120);
+    const float handX = hand->x, handY = hand->y;
+    outv.clear();
+    takeEvents();
+    hand->handleEvent(press(buttonRight));
+    world.tick();
+    runHandScript();
+    EXPECT_FALSE(hand->carrying);
+    EXPECT_FALSE(v->carriedby);
+    EXPECT_EQ(hand->invehicle.alive(), v.get());
+    EXPECT_EQ(std::make_tuple(hand->x, hand->y, v->x, v->y), std::make_tuple(handX, handY, 300.0f, 100.0f));
+    EXPECT_EQ(outv, std::vector<int>{}) << "neither the pick-up script nor the pointer script";
+    EXPECT_EQ(hand->getZOrder(), v->getZOrder() + 1);
 }
 
 TEST_F(PointerTest, TheTickTellsAPartWhenTheHotspotComesOntoItAndLeavesIt) {
