@@ -14,6 +14,7 @@
 #include "world/PointerAgent.h"
 #include "world/Random.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -50,6 +51,11 @@ void prefetchMachine(const caosVM* vm) {
     const char* start = reinterpret_cast<const char*>(vm);
     for (size_t offset = 0; offset < sizeof(caosVM) - sizeof(scriptVariables); offset += 64)
         __builtin_prefetch(start + offset);
+}
+
+/// The bytes an event parameter holds beside itself.
+size_t stringBytes(const caosVar& value) {
+    return value.hasString() ? value.getString().size() : 0;
 }
 
 std::string errorText(const std::exception& e) {
@@ -207,11 +213,17 @@ void World::dispatchEvents() {
     // may move the entries, so each is found by its index and taken out before its script
     // runs; that also lets go of its references while their agents are at hand, rather than
     // in a second walk over all of them when the queue is cleared.
-    for (size_t i = 0; i < scriptEventQueue.size(); i++) {
+    size_t taken = 0, stringBytesTaken = 0;
+    for (; taken < scriptEventQueue.size(); taken++) {
+        if (taken == eventsPerDispatch || stringBytesTaken >= eventStringBytesLimit)
+            break;
         // The next event's agent loads while this one's script runs.
-        if (i + 1 < scriptEventQueue.size())
-            prefetchAgent(scriptEventQueue[i + 1].target.address());
-        QueuedScript entry = std::move(scriptEventQueue[i]);
+        if (taken + 1 < scriptEventQueue.size())
+            prefetchAgent(scriptEventQueue[taken + 1].target.address());
+        QueuedScript entry = std::move(scriptEventQueue[taken]);
+        const size_t bytes = stringBytes(entry.p1) + stringBytes(entry.p2);
+        stringBytesTaken += bytes;
+        queuedStringBytes -= std::min(queuedStringBytes, bytes);
         const uint16_t event = entry.event;
         std::shared_ptr<Agent> target = entry.target.lock();
         if (!target)
@@ -228,7 +240,20 @@ void World::dispatchEvents() {
                       << " failed due to exception " << errorText(e) << std::endl;
         }
     }
-    scriptEventQueue.clear();
+    if (taken == scriptEventQueue.size()) {
+        scriptEventQueue.clear();
+        queuedStringBytes = 0;
+        dispatchCutReported = queueFullReported = false;
+        return;
+    }
+    // Stopped short: the rest keeps its order and goes first in the next tick.
+    scriptEventQueue.erase(scriptEventQueue.begin(), scriptEventQueue.begin() + std::ptrdiff_t(taken));
+    if (!dispatchCutReported) {
+        dispatchCutReported = true;
+        std::cerr << "world tick: " << taken << " events started in this tick and " << scriptEventQueue.size()
+                  << " more wait for the next; scripts may be sending each other messages in a loop"
+                  << std::endl;
+    }
 }
 
 void World::advanceCalendar() {
@@ -255,9 +280,28 @@ void World::shutdown() {
     map.reset();
 }
 
-void World::queueScriptEvent(uint16_t event, AgentRef target, AgentRef from, caosVar p1, caosVar p2) {
+bool World::queueScriptEvent(uint16_t event, AgentRef target, AgentRef from, caosVar p1, caosVar p2) {
+    // Whoever emptied the queue left the count and the reports behind.
+    if (scriptEventQueue.empty()) {
+        queuedStringBytes = 0;
+        dispatchCutReported = queueFullReported = false;
+    }
+    const size_t bytes = stringBytes(p1) + stringBytes(p2);
+    if (scriptEventQueue.size() >= eventQueueLimit || bytes > eventStringBytesLimit - queuedStringBytes) {
+        if (!queueFullReported) {
+            queueFullReported = true;
+            Agent* agent = target.alive();
+            std::cerr << "world: the event queue is full (" << scriptEventQueue.size() << " events, "
+                      << queuedStringBytes << " bytes of strings); event " << event << " on "
+                      << (agent ? agent->identify() : std::string("a gone agent"))
+                      << " and the events after it are dropped until it empties" << std::endl;
+        }
+        return false;
+    }
+    queuedStringBytes += bytes;
     scriptEventQueue.push_back(
         QueuedScript{event, std::move(target), std::move(from), std::move(p1), std::move(p2)});
+    return true;
 }
 
 caosVM* World::takeVM(Agent* owner) {

@@ -62,6 +62,24 @@ public:
     /// Event scripts waiting to be started, in the order they were queued. A vector: its
     /// room is kept from tick to tick, so queuing an event allocates nothing.
     std::vector<QueuedScript> scriptEventQueue;
+
+    /// The most events one tick's dispatch starts. Events that scripts queue during the
+    /// dispatch are started in it too, so a message passed on along a chain of agents arrives
+    /// within the tick; the rest of the queue past this many waits for the next tick, in its
+    /// order. Content queues a few thousand events in a tick at the most (a timer event for
+    /// every agent of a big world, a message to each of them); only messages that keep
+    /// answering each other reach the limit, and then they cost the tick some tens of
+    /// milliseconds and it ends.
+    static constexpr size_t eventsPerDispatch = 65536;
+    /// The most events the queue holds; past it an event is dropped. A loop in which each
+    /// message sends two would otherwise grow the queue by a dispatch's worth every tick.
+    static constexpr size_t eventQueueLimit = 4 * eventsPerDispatch;
+    /// The most bytes of string parameters that the queue holds and that one dispatch starts
+    /// (an event past it waits or is dropped as above; the first event of a dispatch always
+    /// starts): room for a few messages carrying the longest strings a script can make. A loop
+    /// passing on a long string copies it with every message, so the count of events alone
+    /// would not bound the time or the memory it takes.
+    static constexpr size_t eventStringBytesLimit = 4 * maxStringLength;
     std::list<UncontrolledSound> uncontrolledSounds;
 
     /// Ids that scripts keep as numbers. Entries are never removed when agents die;
@@ -149,8 +167,9 @@ public:
     /// Releases every agent and uncontrolled sound.
     void shutdown();
 
-    /// Appends an event to the queue; agents go through `Agent::queueScript`.
-    void queueScriptEvent(uint16_t event, AgentRef target, AgentRef from, caosVar p1, caosVar p2);
+    /// Appends an event to the queue; agents go through `Agent::queueScript`. False when the
+    /// queue is full (`eventQueueLimit`, `eventStringBytesLimit`) and the event is dropped.
+    bool queueScriptEvent(uint16_t event, AgentRef target, AgentRef from, caosVar p1, caosVar p2);
     /// A reset machine owned by `owner` (null for none): the one returned last, or a new one.
     /// The caller owns it until it hands it back with `returnVM`.
     caosVM* takeVM(Agent* owner);
@@ -251,11 +270,20 @@ private:
     /// The listener follows the main camera; uncontrolled sounds that ended are dropped, the
     /// others follow the camera or are muted outside its metaroom.
     void tickSounds();
+    /// Starts the queued events, those that their scripts queue among them, up to the limits
+    /// above; what is left waits for the next tick.
     void dispatchEvents();
     void advanceCalendar();
     /// The hand from the catalogue tag "Pointer Information" (c2e), else from the sprite
     /// "hand" (c3) or "syst"; none, with a message, when there is no sprite.
     void makeHand();
+
+    /// The bytes of the string parameters of the events in the queue.
+    size_t queuedStringBytes = 0;
+    /// A dispatch that stopped short, and an event dropped from a full queue, are each reported
+    /// once until the queue is empty again, not on every tick of a loop.
+    bool dispatchCutReported = false;
+    bool queueFullReported = false;
 };
 
 extern World world;
