@@ -209,21 +209,26 @@ void World::tickAgents() {
 }
 
 void World::dispatchEvents() {
-    // Entries queued while the queue is walked are appended behind and run in this pass. They
-    // may move the entries, so each is found by its index and taken out before its script
-    // runs; that also lets go of its references while their agents are at hand, rather than
-    // in a second walk over all of them when the queue is cleared.
-    size_t taken = 0, stringBytesTaken = 0;
+    // Entries queued while the queue is walked are appended behind and run in this pass, up to
+    // the limits. They may move the entries, so each is found by its index and taken out before
+    // its script runs; that also lets go of its references while their agents are at hand,
+    // rather than in a second walk over all of them when the queue is cleared.
+    dispatching = true;
+    size_t taken = 0, chainedTaken = 0, chainedStringBytes = 0;
     for (; taken < scriptEventQueue.size(); taken++) {
-        if (taken == eventsPerDispatch || stringBytesTaken >= eventStringBytesLimit)
-            break;
+        QueuedScript& next = scriptEventQueue[taken];
+        const size_t bytes = stringBytes(next.p1) + stringBytes(next.p2);
+        if (next.chained) {
+            if (chainedTaken == eventsPerDispatch || chainedStringBytes >= eventStringBytesLimit)
+                break;
+            chainedTaken++;
+            chainedStringBytes += bytes;
+        }
+        queuedStringBytes -= std::min(queuedStringBytes, bytes);
         // The next event's agent loads while this one's script runs.
         if (taken + 1 < scriptEventQueue.size())
             prefetchAgent(scriptEventQueue[taken + 1].target.address());
-        QueuedScript entry = std::move(scriptEventQueue[taken]);
-        const size_t bytes = stringBytes(entry.p1) + stringBytes(entry.p2);
-        stringBytesTaken += bytes;
-        queuedStringBytes -= std::min(queuedStringBytes, bytes);
+        QueuedScript entry = std::move(next);
         const uint16_t event = entry.event;
         std::shared_ptr<Agent> target = entry.target.lock();
         if (!target)
@@ -240,6 +245,7 @@ void World::dispatchEvents() {
                       << " failed due to exception " << errorText(e) << std::endl;
         }
     }
+    dispatching = false;
     if (taken == scriptEventQueue.size()) {
         scriptEventQueue.clear();
         queuedStringBytes = 0;
@@ -250,8 +256,9 @@ void World::dispatchEvents() {
     scriptEventQueue.erase(scriptEventQueue.begin(), scriptEventQueue.begin() + std::ptrdiff_t(taken));
     if (!dispatchCutReported) {
         dispatchCutReported = true;
-        std::cerr << "world tick: " << taken << " events started in this tick and " << scriptEventQueue.size()
-                  << " more wait for the next; scripts may be sending each other messages in a loop"
+        std::cerr << "world tick: event scripts queued " << chainedTaken
+                  << " events that started in this tick, and " << scriptEventQueue.size()
+                  << " events wait for the next; scripts may be sending each other messages in a loop"
                   << std::endl;
     }
 }
@@ -300,7 +307,7 @@ bool World::queueScriptEvent(uint16_t event, AgentRef target, AgentRef from, cao
     }
     queuedStringBytes += bytes;
     scriptEventQueue.push_back(
-        QueuedScript{event, std::move(target), std::move(from), std::move(p1), std::move(p2)});
+        QueuedScript{event, std::move(target), std::move(from), std::move(p1), std::move(p2), dispatching});
     return true;
 }
 

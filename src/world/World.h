@@ -35,6 +35,9 @@ struct QueuedScript {
     /// The agent that caused the event (FROM); may be empty.
     AgentRef from;
     caosVar p1, p2;
+    /// Queued by a script that the dispatch started: such events run in the same dispatch only
+    /// up to its limits, and past them in a later one.
+    bool chained = false;
 };
 
 /// A sound started without a controlling agent.
@@ -63,23 +66,27 @@ public:
     /// room is kept from tick to tick, so queuing an event allocates nothing.
     std::vector<QueuedScript> scriptEventQueue;
 
-    /// The most events one tick's dispatch starts. Events that scripts queue during the
-    /// dispatch are started in it too, so a message passed on along a chain of agents arrives
-    /// within the tick; the rest of the queue past this many waits for the next tick, in its
-    /// order. Content queues a few thousand events in a tick at the most (a timer event for
-    /// every agent of a big world, a message to each of them); only messages that keep
-    /// answering each other reach the limit, and then they cost the tick some tens of
-    /// milliseconds and it ends.
-    static constexpr size_t eventsPerDispatch = 65536;
-    /// The most events the queue holds; past it an event is dropped. A loop in which each
-    /// message sends two would otherwise grow the queue by a dispatch's worth every tick.
+    /// The most events that scripts started by one dispatch queue and that the same dispatch
+    /// starts too: a message passed on along a chain of agents arrives within the tick, while
+    /// what lies past this many waits for the next tick, in its order (those that wait are held
+    /// to the limit again then). Every event queued before the dispatch (agent ticks, the
+    /// network port) starts in it, whatever their number. Only the first command of an event
+    /// script runs when it starts, unless the script is INST, so the events that a dispatch
+    /// queues itself come from a few messages passed on, or an INST script messaging every
+    /// agent of a world of some thousands; messages that keep answering each other are the
+    /// only thing that reaches this, and then they are given this many rounds a tick.
+    static constexpr size_t eventsPerDispatch = 16384;
+    /// The most events the queue holds (during a dispatch, those it has started count until it
+    /// ends); past it an event is dropped. A loop in which each message sends two would
+    /// otherwise grow the queue by a dispatch's worth every tick.
     static constexpr size_t eventQueueLimit = 4 * eventsPerDispatch;
-    /// The most bytes of string parameters that the queue holds and that one dispatch starts
-    /// (an event past it waits or is dropped as above; the first event of a dispatch always
-    /// starts): room for a few messages carrying the longest strings a script can make. A loop
-    /// passing on a long string copies it with every message, so the count of events alone
-    /// would not bound the time or the memory it takes.
+    /// The most bytes of string parameters that the queue holds, and that the events a dispatch
+    /// starts under its limit above may carry (the first always starts): room for a few
+    /// messages carrying the longest strings a script can make. A loop passing on a long
+    /// string copies it with every message, so the count of events alone would bound neither
+    /// the time nor the memory it takes.
     static constexpr size_t eventStringBytesLimit = 4 * maxStringLength;
+
     std::list<UncontrolledSound> uncontrolledSounds;
 
     /// Ids that scripts keep as numbers. Entries are never removed when agents die;
@@ -280,6 +287,8 @@ private:
 
     /// The bytes of the string parameters of the events in the queue.
     size_t queuedStringBytes = 0;
+    /// Set while the dispatch runs: the events queued then are chained.
+    bool dispatching = false;
     /// A dispatch that stopped short, and an event dropped from a full queue, are each reported
     /// once until the queue is empty again, not on every tick of a loop.
     bool dispatchCutReported = false;

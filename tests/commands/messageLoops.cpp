@@ -70,7 +70,8 @@ protected:
 };
 
 constexpr int perDispatch = static_cast<int>(World::eventsPerDispatch);
-const std::string cutReport = " more wait for the next; scripts may be sending each other messages in a loop";
+const std::string cutReport =
+    " events wait for the next; scripts may be sending each other messages in a loop";
 const std::string fullReport = "world: the event queue is full (";
 
 } // namespace
@@ -109,12 +110,14 @@ TEST_F(MessageLoops, APortJoinedToItsOwnInputLoopsABoundedNumberOfRoundsPerTick)
         world.tick();
         // The bystander's timer event, queued in its tick, came second, after one round.
         EXPECT_EQ(ov00(bystander), tick);
-        EXPECT_EQ(ov00(a), tick * (perDispatch - 1));
+        // The first round was queued before the tick, the others by the rounds before them.
+        EXPECT_EQ(ov00(a), tick * perDispatch + 1);
         ASSERT_EQ(world.scriptEventQueue.size(), 1u) << "the next round waits";
         EXPECT_EQ(world.scriptEventQueue.front().p1.getInt(), 5);
     }
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, std::to_string(perDispatch) + " events started in this tick and 1" + cutReport + "\n")
+    EXPECT_EQ(err, "world tick: event scripts queued " + std::to_string(perDispatch) +
+                       " events that started in this tick, and 1" + cutReport + "\n")
         << "reported once, not every tick";
     EXPECT_EQ(world.tickCount, 3u);
 
@@ -135,29 +138,30 @@ TEST_F(MessageLoops, TwoAgentsAnsweringEachOtherTakeTurnsWithinTheLimit) {
     testing::internal::CaptureStderr();
     ticks(2);
     EXPECT_EQ(linesWith(testing::internal::GetCapturedStderr(), cutReport), 1);
-    EXPECT_EQ(ov00(a) + ov00(b), 2 * (perDispatch - 1)) << "the bystander's timer took one place a tick";
-    EXPECT_EQ(ov00(a), ov00(b)) << "the turns alternate";
+    EXPECT_EQ(ov00(a) + ov00(b), 2 * perDispatch + 1);
+    EXPECT_EQ(ov00(b), ov00(a) + 1) << "the turns alternate, b's first";
     EXPECT_EQ(ov00(bystander), 2);
     ASSERT_EQ(world.scriptEventQueue.size(), 1u);
-    EXPECT_EQ(world.scriptEventQueue.front().target.get(), b.get());
-    EXPECT_EQ(world.scriptEventQueue.front().from.get(), a.get());
+    EXPECT_EQ(world.scriptEventQueue.front().target.get(), a.get());
+    EXPECT_EQ(world.scriptEventQueue.front().from.get(), b.get());
+    EXPECT_TRUE(world.scriptEventQueue.front().chained);
 }
 
 TEST_F(MessageLoops, ALoopThatDoublesEveryRoundIsHeldToTheQueueLimit) {
     install("scrp 2 1 1 1000 inst addv ov00 1 mesg writ ownr 1000 mesg writ ownr 1000 endm");
     ASSERT_EQ(runOnWorld("mesg writ game \"a\" 1000", a.get()), "");
     testing::internal::CaptureStderr();
-    // Each tick starts a dispatch's worth, the bystander's timer events among them, and queues
-    // twice as many, until the queue is full: from then on each dispatch fills it to the limit
-    // and leaves it a dispatch's worth below.
+    // Each tick starts a dispatch's worth of the loop's events and queues twice as many, until
+    // the queue is full: from then on each dispatch fills it to the limit and leaves it at
+    // least a dispatch's worth below (the bystander's timer events start among the loop's).
+    const size_t leftWhenFull = World::eventQueueLimit - World::eventsPerDispatch;
     for (int tick = 1; tick <= 6; tick++) {
         SCOPED_TRACE(tick);
         world.tick();
-        EXPECT_EQ(ov00(a) + ov00(bystander), tick * perDispatch);
+        EXPECT_EQ(ov00(a), tick * perDispatch + 1);
+        EXPECT_LE(world.scriptEventQueue.size(), leftWhenFull);
         if (tick >= 4)
-            EXPECT_EQ(world.scriptEventQueue.size(), World::eventQueueLimit - World::eventsPerDispatch);
-        else
-            EXPECT_LE(world.scriptEventQueue.size(), World::eventQueueLimit - World::eventsPerDispatch);
+            EXPECT_GE(world.scriptEventQueue.size(), leftWhenFull - size_t(tick));
         EXPECT_LE(world.scriptEventQueue.capacity(), World::eventQueueLimit)
             << "the room it takes is bounded";
     }
@@ -186,7 +190,7 @@ TEST_F(MessageLoops, LongStringsBoundTheRoundsOfALoopAndTheQueue) {
     testing::internal::CaptureStderr();
     ticks(2);
     EXPECT_EQ(linesWith(testing::internal::GetCapturedStderr(), cutReport), 1);
-    EXPECT_EQ(ov00(a), 2 * roundsPerTick);
+    EXPECT_EQ(ov00(a), 2 * roundsPerTick + 1);
     EXPECT_EQ(ov00(bystander), 2);
     ASSERT_EQ(world.scriptEventQueue.size(), 1u);
     EXPECT_EQ(world.scriptEventQueue.front().p1.getString().size(), length);
@@ -200,7 +204,7 @@ TEST_F(MessageLoops, LongStringsBoundTheRoundsOfALoopAndTheQueue) {
         world.tick();
         EXPECT_LE(queuedStringBytes(), World::eventStringBytesLimit);
         EXPECT_GE(queuedStringBytes(), World::eventStringBytesLimit - 2 * length) << "it was full";
-        EXPECT_LE(ov00(b), tick * roundsPerTick);
+        EXPECT_LE(ov00(b), tick * roundsPerTick + 1);
     }
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(linesWith(err, fullReport), 1) << err;

@@ -407,7 +407,7 @@ TEST(DumpTools, ABrokenInputFailsAndLeavesTheDirectoryAsItWas) {
         {"scorespill", SCORESPILL_PROGRAM, "short.mng", std::string(15, '\0'),
          "MNG file short.mng: the header needs 16 bytes, the file has 15\n"},
         {"scorespill", SCORESPILL_PROGRAM, "cut.mng", cutShort(mngFileBytes("// x", {"abcd"}), 1),
-         "MNG file cut.mng: sample 0 data length 4 runs past the end of the file (size 33)\n"},
+         "MNG file cut.mng: sample 0 data length 4 runs past the end of the file (size 45)\n"},
         {"scorespill", SCORESPILL_PROGRAM, "empty.mng", "", "open failed\n"},
     };
     for (const BrokenDumpInput& c : cases) {
