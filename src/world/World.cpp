@@ -256,10 +256,10 @@ void World::dispatchEvents() {
     scriptEventQueue.erase(scriptEventQueue.begin(), scriptEventQueue.begin() + std::ptrdiff_t(taken));
     if (!dispatchCutReported) {
         dispatchCutReported = true;
-        std::cerr << "world tick: event scripts queued " << chainedTaken
-                  << " events that started in this tick, and " << scriptEventQueue.size()
-                  << " events wait for the next; scripts may be sending each other messages in a loop"
-                  << std::endl;
+        std::cerr << "world tick: " << chainedTaken
+                  << " events queued by event scripts started in this tick, the rest wait for the next ("
+                  << scriptEventQueue.size()
+                  << " in the queue); scripts may be sending each other messages in a loop" << std::endl;
     }
 }
 

@@ -70,8 +70,7 @@ protected:
 };
 
 constexpr int perDispatch = static_cast<int>(World::eventsPerDispatch);
-const std::string cutReport =
-    " events wait for the next; scripts may be sending each other messages in a loop";
+const std::string cutReport = " in the queue); scripts may be sending each other messages in a loop";
 const std::string fullReport = "world: the event queue is full (";
 
 } // namespace
@@ -116,8 +115,9 @@ TEST_F(MessageLoops, APortJoinedToItsOwnInputLoopsABoundedNumberOfRoundsPerTick)
         EXPECT_EQ(world.scriptEventQueue.front().p1.getInt(), 5);
     }
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "world tick: event scripts queued " + std::to_string(perDispatch) +
-                       " events that started in this tick, and 1" + cutReport + "\n")
+    EXPECT_EQ(err, "world tick: " + std::to_string(perDispatch) +
+                       " events queued by event scripts started in this tick, the rest wait for the next (1" +
+                       cutReport + "\n")
         << "reported once, not every tick";
     EXPECT_EQ(world.tickCount, 3u);
 
@@ -160,8 +160,9 @@ TEST_F(MessageLoops, ALoopThatDoublesEveryRoundIsHeldToTheQueueLimit) {
         world.tick();
         EXPECT_EQ(ov00(a), tick * perDispatch + 1);
         EXPECT_LE(world.scriptEventQueue.size(), leftWhenFull);
-        if (tick >= 4)
+        if (tick >= 4) {
             EXPECT_GE(world.scriptEventQueue.size(), leftWhenFull - size_t(tick));
+        }
         EXPECT_LE(world.scriptEventQueue.capacity(), World::eventQueueLimit)
             << "the room it takes is bounded";
     }
