@@ -81,11 +81,11 @@ public:
     /// otherwise grow the queue by a dispatch's worth every tick.
     static constexpr size_t eventQueueLimit = 4 * eventsPerDispatch;
     /// The most bytes of string parameters that the queue holds, and that the events a dispatch
-    /// starts under its limit above may carry (the first always starts): room for a few
-    /// messages carrying the longest strings a script can make. A loop passing on a long
+    /// starts under its limit above may carry (the first always starts): an event carrying two
+    /// of the longest strings a script can make fits in an empty queue. A loop passing on a long
     /// string copies it with every message, so the count of events alone would bound neither
     /// the time nor the memory it takes.
-    static constexpr size_t eventStringBytesLimit = 4 * maxStringLength;
+    static constexpr size_t eventStringBytesLimit = 2 * maxStringLength;
 
     std::list<UncontrolledSound> uncontrolledSounds;
 

@@ -180,7 +180,7 @@ TEST_F(MessageLoops, ALoopThatDoublesEveryRoundIsHeldToTheQueueLimit) {
 
 TEST_F(MessageLoops, LongStringsBoundTheRoundsOfALoopAndTheQueue) {
     // Each round copies the string, so the bytes passed bound a tick's rounds as well.
-    constexpr size_t length = 16u << 20;
+    constexpr size_t length = 1u << 20;
     constexpr int roundsPerTick = static_cast<int>(World::eventStringBytesLimit / length);
     joinToItself(a);
     install(
@@ -200,7 +200,7 @@ TEST_F(MessageLoops, LongStringsBoundTheRoundsOfALoopAndTheQueue) {
     world.scriptEventQueue.clear();
     ASSERT_EQ(runOnWorld("mesg wrt+ game \"b\" 1000 game \"long\" 0 0"), "");
     testing::internal::CaptureStderr();
-    for (int tick = 1; tick <= 3; tick++) {
+    for (int tick = 1; tick <= 2; tick++) {
         SCOPED_TRACE(tick);
         world.tick();
         EXPECT_LE(queuedStringBytes(), World::eventStringBytesLimit);
@@ -210,4 +210,18 @@ TEST_F(MessageLoops, LongStringsBoundTheRoundsOfALoopAndTheQueue) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(linesWith(err, fullReport), 1) << err;
     EXPECT_EQ(linesWith(err, cutReport), 1) << err;
+
+    // An event carrying two of the longest strings fits in an empty queue; once the strings
+    // fill it, only events without strings still join it.
+    world.scriptEventQueue.clear();
+    EXPECT_TRUE(c->queueScript(1000, AgentRef(), caosVar(std::string(maxStringLength, 'a')),
+                               caosVar(std::string(maxStringLength, 'b'))));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(c->queueScript(1000, AgentRef(), caosVar(std::string("c")), caosVar(0)));
+    EXPECT_TRUE(c->queueScript(1000, AgentRef(), caosVar(1), caosVar(2)));
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        fullReport + "1 events, " + std::to_string(World::eventStringBytesLimit) +
+            " bytes of strings); event 1000 on 2 1 3 and the events after it are dropped until it empties\n");
+    EXPECT_EQ(world.scriptEventQueue.size(), 2u);
 }
