@@ -214,14 +214,14 @@ TEST_F(MessageLoops, LongStringsBoundTheRoundsOfALoopAndTheQueue) {
     // An event carrying two of the longest strings fits in an empty queue; once the strings
     // fill it, only events without strings still join it.
     world.scriptEventQueue.clear();
-    EXPECT_TRUE(c->queueScript(1000, AgentRef(), caosVar(std::string(maxStringLength, 'a')),
+    EXPECT_TRUE(b->queueScript(1000, AgentRef(), caosVar(std::string(maxStringLength, 'a')),
                                caosVar(std::string(maxStringLength, 'b'))));
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(c->queueScript(1000, AgentRef(), caosVar(std::string("c")), caosVar(0)));
-    EXPECT_TRUE(c->queueScript(1000, AgentRef(), caosVar(1), caosVar(2)));
+    EXPECT_FALSE(b->queueScript(1000, AgentRef(), caosVar(std::string("c")), caosVar(0)));
+    EXPECT_TRUE(b->queueScript(1000, AgentRef(), caosVar(1), caosVar(2)));
     EXPECT_EQ(
         testing::internal::GetCapturedStderr(),
         fullReport + "1 events, " + std::to_string(World::eventStringBytesLimit) +
-            " bytes of strings); event 1000 on 2 1 3 and the events after it are dropped until it empties\n");
+            " bytes of strings); event 1000 on 2 1 2 and the events after it are dropped until it empties\n");
     EXPECT_EQ(world.scriptEventQueue.size(), 2u);
 }
