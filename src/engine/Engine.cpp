@@ -46,6 +46,10 @@ std::vector<std::string> userPreferredLanguages() {
     return languages;
 }
 
+std::string buildDate() {
+    return __DATE__ " " __TIME__;
+}
+
 void Engine::addBackend(const std::string& name, std::shared_ptr<Backend> b) {
     preferredbackend = name;
     possiblebackends[name] = std::move(b);

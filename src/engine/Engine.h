@@ -160,4 +160,8 @@ public:
 /// "en_GB.UTF-8"), without "C" and without repeats.
 std::vector<std::string> userPreferredLanguages();
 
+/// When the program was built, as the compiler writes it ("Dec 18 2025 07:12:34"): the banner
+/// and the About box both show it.
+std::string buildDate();
+
 extern Engine engine;

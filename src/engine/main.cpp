@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
     try {
-        std::cout << "bramvel (development build), built " __DATE__ " " __TIME__ "\n"
+        std::cout << "bramvel (development build), built " << buildDate() << "\n"
                   << "An engine for the Creatures games.\n"
                   << std::endl;
 

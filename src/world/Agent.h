@@ -262,7 +262,8 @@ public:
     /// The installed script for the event and the agent's classifier, with the usual fallback.
     std::shared_ptr<script> findScript(uint16_t event) const;
     /// Queues the event for the next dispatch when it is worth it: events 0 to 5, 12 to 14
-    /// and 92 always, others only when the agent has a script for them. False otherwise.
+    /// and 92 always, others only when the agent has a script for them. False otherwise, and
+    /// when the world's queue is full.
     /// An event without parameters gives its script integer 0 in _P1_ and _P2_, as MESG WRIT
     /// does: a null value there could not be compared with anything.
     bool queueScript(uint16_t event, AgentRef from = AgentRef(), caosVar p1 = caosVar(int32_t(0)),

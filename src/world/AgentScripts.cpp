@@ -47,8 +47,7 @@ bool Agent::queueScript(uint16_t event, AgentRef from, caosVar p1, caosVar p2) {
         return false;
     if (!alwaysQueued(event) && !world.scriptorium->hasScript(family, genus, species, event))
         return false;
-    world.queueScriptEvent(event, AgentRef(this), std::move(from), std::move(p1), std::move(p2));
-    return true;
+    return world.queueScriptEvent(event, AgentRef(this), std::move(from), std::move(p1), std::move(p2));
 }
 
 bool Agent::fireScript(uint16_t event, Agent* from, caosVar p1, caosVar p2) {

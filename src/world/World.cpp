@@ -15,6 +15,7 @@
 #include "world/PointerAgent.h"
 #include "world/Random.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -51,6 +52,11 @@ void prefetchMachine(const caosVM* vm) {
     const char* start = reinterpret_cast<const char*>(vm);
     for (size_t offset = 0; offset < sizeof(caosVM) - sizeof(scriptVariables); offset += 64)
         __builtin_prefetch(start + offset);
+}
+
+/// The bytes an event parameter holds beside itself.
+size_t stringBytes(const caosVar& value) {
+    return value.hasString() ? value.getString().size() : 0;
 }
 
 std::string errorText(const std::exception& e) {
@@ -206,15 +212,26 @@ void World::tickAgents() {
 }
 
 void World::dispatchEvents() {
-    // Entries queued while the queue is walked are appended behind and run in this pass. They
-    // may move the entries, so each is found by its index and taken out before its script
-    // runs; that also lets go of its references while their agents are at hand, rather than
-    // in a second walk over all of them when the queue is cleared.
-    for (size_t i = 0; i < scriptEventQueue.size(); i++) {
+    // Entries queued while the queue is walked are appended behind and run in this pass, up to
+    // the limits. They may move the entries, so each is found by its index and taken out before
+    // its script runs; that also lets go of its references while their agents are at hand,
+    // rather than in a second walk over all of them when the queue is cleared.
+    dispatching = true;
+    size_t taken = 0, chainedTaken = 0, chainedStringBytes = 0;
+    for (; taken < scriptEventQueue.size(); taken++) {
+        QueuedScript& next = scriptEventQueue[taken];
+        const size_t bytes = stringBytes(next.p1) + stringBytes(next.p2);
+        if (next.chained) {
+            if (chainedTaken == eventsPerDispatch || chainedStringBytes >= eventStringBytesLimit)
+                break;
+            chainedTaken++;
+            chainedStringBytes += bytes;
+        }
+        queuedStringBytes -= std::min(queuedStringBytes, bytes);
         // The next event's agent loads while this one's script runs.
-        if (i + 1 < scriptEventQueue.size())
-            prefetchAgent(scriptEventQueue[i + 1].target.address());
-        QueuedScript entry = std::move(scriptEventQueue[i]);
+        if (taken + 1 < scriptEventQueue.size())
+            prefetchAgent(scriptEventQueue[taken + 1].target.address());
+        QueuedScript entry = std::move(next);
         const uint16_t event = entry.event;
         std::shared_ptr<Agent> target = entry.target.lock();
         if (!target)
@@ -231,7 +248,22 @@ void World::dispatchEvents() {
                       << " failed due to exception " << errorText(e) << std::endl;
         }
     }
-    scriptEventQueue.clear();
+    dispatching = false;
+    if (taken == scriptEventQueue.size()) {
+        scriptEventQueue.clear();
+        queuedStringBytes = 0;
+        dispatchCutReported = queueFullReported = false;
+        return;
+    }
+    // Stopped short: the rest keeps its order and goes first in the next tick.
+    scriptEventQueue.erase(scriptEventQueue.begin(), scriptEventQueue.begin() + std::ptrdiff_t(taken));
+    if (!dispatchCutReported) {
+        dispatchCutReported = true;
+        std::cerr << "world tick: " << chainedTaken
+                  << " events queued by event scripts started in this tick, the rest wait for the next ("
+                  << scriptEventQueue.size()
+                  << " in the queue); scripts may be sending each other messages in a loop" << std::endl;
+    }
 }
 
 void World::advanceCalendar() {
@@ -258,9 +290,28 @@ void World::shutdown() {
     map.reset();
 }
 
-void World::queueScriptEvent(uint16_t event, AgentRef target, AgentRef from, caosVar p1, caosVar p2) {
+bool World::queueScriptEvent(uint16_t event, AgentRef target, AgentRef from, caosVar p1, caosVar p2) {
+    // Whoever emptied the queue left the count and the reports behind.
+    if (scriptEventQueue.empty()) {
+        queuedStringBytes = 0;
+        dispatchCutReported = queueFullReported = false;
+    }
+    const size_t bytes = stringBytes(p1) + stringBytes(p2);
+    if (scriptEventQueue.size() >= eventQueueLimit || bytes > eventStringBytesLimit - queuedStringBytes) {
+        if (!queueFullReported) {
+            queueFullReported = true;
+            Agent* agent = target.alive();
+            std::cerr << "world: the event queue is full (" << scriptEventQueue.size() << " events, "
+                      << queuedStringBytes << " bytes of strings); event " << event << " on "
+                      << (agent ? agent->identify() : std::string("a gone agent"))
+                      << " and the events after it are dropped until it empties" << std::endl;
+        }
+        return false;
+    }
+    queuedStringBytes += bytes;
     scriptEventQueue.push_back(
-        QueuedScript{event, std::move(target), std::move(from), std::move(p1), std::move(p2)});
+        QueuedScript{event, std::move(target), std::move(from), std::move(p1), std::move(p2), dispatching});
+    return true;
 }
 
 caosVM* World::takeVM(Agent* owner) {

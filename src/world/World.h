@@ -35,6 +35,9 @@ struct QueuedScript {
     /// The agent that caused the event (FROM); may be empty.
     AgentRef from;
     caosVar p1, p2;
+    /// Queued by a script that the dispatch started: such events run in the same dispatch only
+    /// up to its limits, and past them in a later one.
+    bool chained = false;
 };
 
 /// A sound started without a controlling agent.
@@ -62,6 +65,28 @@ public:
     /// Event scripts waiting to be started, in the order they were queued. A vector: its
     /// room is kept from tick to tick, so queuing an event allocates nothing.
     std::vector<QueuedScript> scriptEventQueue;
+
+    /// The most events that scripts started by one dispatch queue and that the same dispatch
+    /// starts too: a message passed on along a chain of agents arrives within the tick, while
+    /// what lies past this many waits for the next tick, in its order (those that wait are held
+    /// to the limit again then). Every event queued before the dispatch (agent ticks, the
+    /// network port) starts in it, whatever their number. Only the first command of an event
+    /// script runs when it starts, unless the script is INST, so the events that a dispatch
+    /// queues itself come from a few messages passed on, or an INST script messaging every
+    /// agent of a world of some thousands; messages that keep answering each other are the
+    /// only thing that reaches this, and then they are given this many rounds a tick.
+    static constexpr size_t eventsPerDispatch = 16384;
+    /// The most events the queue holds (during a dispatch, those it has started count until it
+    /// ends); past it an event is dropped. A loop in which each message sends two would
+    /// otherwise grow the queue by a dispatch's worth every tick.
+    static constexpr size_t eventQueueLimit = 4 * eventsPerDispatch;
+    /// The most bytes of string parameters that the queue holds, and that the events a dispatch
+    /// starts under its limit above may carry (the first always starts): an event carrying two
+    /// of the longest strings a script can make fits in an empty queue. A loop passing on a long
+    /// string copies it with every message, so the count of events alone would bound neither
+    /// the time nor the memory it takes.
+    static constexpr size_t eventStringBytesLimit = 2 * maxStringLength;
+
     std::list<UncontrolledSound> uncontrolledSounds;
 
     /// Ids that scripts keep as numbers. Entries are never removed when agents die;
@@ -149,8 +174,9 @@ public:
     /// Releases every agent and uncontrolled sound.
     void shutdown();
 
-    /// Appends an event to the queue; agents go through `Agent::queueScript`.
-    void queueScriptEvent(uint16_t event, AgentRef target, AgentRef from, caosVar p1, caosVar p2);
+    /// Appends an event to the queue; agents go through `Agent::queueScript`. False when the
+    /// queue is full (`eventQueueLimit`, `eventStringBytesLimit`) and the event is dropped.
+    bool queueScriptEvent(uint16_t event, AgentRef target, AgentRef from, caosVar p1, caosVar p2);
     /// A reset machine owned by `owner` (null for none): the one returned last, or a new one.
     /// The caller owns it until it hands it back with `returnVM`.
     caosVM* takeVM(Agent* owner);
@@ -251,11 +277,22 @@ private:
     /// The listener follows the main camera; uncontrolled sounds that ended are dropped, the
     /// others follow the camera or are muted outside its metaroom.
     void tickSounds();
+    /// Starts the queued events, those that their scripts queue among them, up to the limits
+    /// above; what is left waits for the next tick.
     void dispatchEvents();
     void advanceCalendar();
     /// The hand from the catalogue tag "Pointer Information" (c2e), else from the sprite
     /// "hand" (c3) or "syst"; none, with a message, when there is no sprite.
     void makeHand();
+
+    /// The bytes of the string parameters of the events in the queue.
+    size_t queuedStringBytes = 0;
+    /// Set while the dispatch runs: the events queued then are chained.
+    bool dispatching = false;
+    /// A dispatch that stopped short, and an event dropped from a full queue, are each reported
+    /// once until the queue is empty again, not on every tick of a loop.
+    bool dispatchCutReported = false;
+    bool queueFullReported = false;
 };
 
 extern World world;

@@ -4,6 +4,8 @@
 #include "support/runProgram.h"
 #include "support/tempDir.h"
 
+#include "engine/Engine.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -113,6 +115,8 @@ TEST_F(ProgramTest, VersionPrintsTheBannerAndTheVersionAndExitsWith1) {
     ProgramResult r = run({"-V"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out.rfind(banner, 0), 0u) << r.out;
+    // The build date is the one the About box shows too.
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), banner + buildDate() + "\n") << r.out;
     EXPECT_NE(r.out.find("development build\n", banner.size()), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("* "), std::string::npos);
 }

@@ -1,8 +1,10 @@
-// kitspill and bundlespill, run as built programs on generated files.
+// kitspill and bundlespill, run as built programs on generated files, and every dump tool on
+// broken input.
 #include "support/byteFiles.h"
 #include "support/bytes.h"
 #include "support/cobWriter.h"
 #include "support/imageWriters.h"
+#include "support/mngWriter.h"
 #include "support/prayWriter.h"
 #include "support/runProgram.h"
 #include "support/tempDir.h"
@@ -330,7 +332,7 @@ TEST(Bundlespill, AnOverlongScriptFileNameIsReported) {
     EXPECT_NE(r.err.find("Couldn't write file"), std::string::npos) << r.err;
 }
 
-// All three dump tools on broken input: the run fails naming the file, and the directory it
+// All four dump tools on broken input: the run fails naming the file, and the directory it
 // ran in is left exactly as it was, so a second run fails the same way.
 namespace {
 
@@ -395,6 +397,18 @@ TEST(DumpTools, ABrokenInputFailsAndLeavesTheDirectoryAsItWas) {
          "spr: frame 0 (2x2) lies outside the file in cut (offset 0xa)\n"},
         {"framespill", FRAMESPILL_PROGRAM, "cut.c16", cutShort(goodC16, 3),
          "c16: frame 1 line 0: 2 pixels run past the end of the file in cut (offset 0x1e)\n"},
+        // the header is read, the script fails: the parse, the sample count, its nodes
+        {"scorespill", SCORESPILL_PROGRAM, "syntax.mng", mngFileBytes("Track(T) {\n}", {}),
+         "syntax error, unexpected '}'\n"},
+        {"scorespill", SCORESPILL_PROGRAM, "few.mng",
+         mngFileBytes("Track(T) { LoopLayer(L) { Wave(a) Wave(b) } }", {"ab"}), "ran out of samples\n"},
+        {"scorespill", SCORESPILL_PROGRAM, "pan.mng", mngFileBytes("Track(T) { FadeIn(Pan) }", {}),
+         "wah, pan in variable node confused me\n"},
+        {"scorespill", SCORESPILL_PROGRAM, "short.mng", std::string(15, '\0'),
+         "MNG file short.mng: the header needs 16 bytes, the file has 15\n"},
+        {"scorespill", SCORESPILL_PROGRAM, "cut.mng", cutShort(mngFileBytes("// x", {"abcd"}), 1),
+         "MNG file cut.mng: sample 0 data length 4 runs past the end of the file (size 45)\n"},
+        {"scorespill", SCORESPILL_PROGRAM, "empty.mng", "", "open failed\n"},
     };
     for (const BrokenDumpInput& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.fileName);

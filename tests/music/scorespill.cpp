@@ -92,7 +92,7 @@ TEST(Scorespill, TheScriptTextEndsAtItsFirstZeroByte) {
     EXPECT_EQ(readBytes(dir.path / "cut" / "cut.txt"), "// kept\n");
 }
 
-TEST(Scorespill, AFileThatCannotBeReadLeavesTheDirectoryEmpty) {
+TEST(Scorespill, AFileThatCannotBeReadCreatesNothing) {
     TempDir dir;
     struct Case {
         std::string bytes;
@@ -106,15 +106,19 @@ TEST(Scorespill, AFileThatCannotBeReadLeavesTheDirectoryEmpty) {
         {std::string(15, '\0'), "MNG file bad.mng: the header needs 16 bytes, the file has 15\n"},
     };
     for (const Case& c : cases) {
-        fs::remove_all(dir.path / "bad");
         writeBytes(dir.path / "bad.mng", c.bytes);
         ProgramResult r = scorespill(dir, {"bad.mng"});
         EXPECT_EQ(r.exitCode, 1) << c.err;
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
-        ASSERT_TRUE(fs::is_directory(dir.path / "bad")) << c.err;
-        EXPECT_TRUE(entriesOf(dir.path / "bad").empty()) << c.err;
+        EXPECT_EQ(entriesOf(dir.path), std::vector<std::string>{"bad.mng"}) << c.err;
     }
+    // A directory of the stem's name that was there before keeps what it held.
+    writeBytes(dir.path / "bad" / "bad.txt", "mine");
+    ProgramResult r = scorespill(dir, {"bad.mng"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(entriesOf(dir.path / "bad"), std::vector<std::string>{"bad.txt"});
+    EXPECT_EQ(readBytes(dir.path / "bad" / "bad.txt"), "mine");
 }
 
 TEST(Scorespill, AnOutputFileThatCannotBeOpenedIsReportedAndTheRestWritten) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
@@ -173,8 +175,34 @@ TEST_F(PortFixture, SilentOrHalfSentPeerIsClosedUnansweredAfterTheTimeLimitWhile
         EXPECT_EQ(slow.readAll(), "");
         EXPECT_EQ(requests.size(), 1u);
         EXPECT_EQ(port.openConnections(), 0u);
-        EXPECT_EQ(log.str(), "Warning: no complete CAOS request within 50 ms, connection closed.\n");
+        EXPECT_EQ(log.str(), "Warning: no more of the CAOS request within 50 ms, connection closed after " +
+                                 std::to_string(std::string(sent).size()) + " bytes.\n");
     }
+}
+
+TEST_F(PortFixture, RequestArrivingSlowlyButSteadilyIsServedWhole) {
+    // Each piece comes well within the limit of the one before; the whole takes several limits.
+    port.timeLimit = 300ms;
+    TestClient client(port.port());
+    std::string sent;
+    std::thread sender([&] {
+        for (int i = 0; i < 12; i++) {
+            std::string piece = "outv " + std::to_string(i) + "\n";
+            client.send(piece);
+            sent += piece;
+            std::this_thread::sleep_for(100ms);
+        }
+        client.send("rscr\n");
+    });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(servedUntil([&] { return !requests.empty(); }, 20s), -1);
+    auto took = std::chrono::steady_clock::now() - start;
+    sender.join();
+    ASSERT_EQ(requests.size(), 1u) << log.str();
+    EXPECT_EQ(requests[0], sent + "rscr\n");
+    EXPECT_GE(took, 1000ms) << "the request took several time limits to arrive";
+    EXPECT_EQ(client.readAll(), "got " + std::to_string(requests[0].size()));
+    EXPECT_EQ(log.str(), "");
 }
 
 TEST_F(PortFixture, TenIdleConnectionsDoNotHoldUpARequestOnAnEleventh) {
@@ -204,16 +232,80 @@ TEST_F(PortFixture, TenIdleConnectionsDoNotHoldUpARequestOnAnEleventh) {
     EXPECT_EQ(port.openConnections(), 9u);
 }
 
-TEST_F(PortFixture, ReplyThatThePeerDoesNotReadIsKeptUntilTheDeadlineWithoutHoldingOthers) {
-    port.timeLimit = 1s;
+namespace {
+
+/// A reply of `size` bytes that shows where a byte of it lies, so that a lost or repeated
+/// stretch cannot go unnoticed.
+std::string numberedReply(size_t size) {
+    std::string reply;
+    reply.reserve(size + 16);
+    for (size_t i = 0; reply.size() < size; i++)
+        reply += std::to_string(i) + ",";
+    reply.resize(size);
+    return reply;
+}
+
+/// Reads from the client up to `limit` bytes, or until the server closes, `piece` bytes at a
+/// time with a pause after each.
+std::string readSteadily(const TestClient& client, size_t limit, size_t piece,
+                         std::chrono::milliseconds pause) {
+    std::string got;
+    std::vector<char> buffer(piece);
+    while (got.size() < limit) {
+        ssize_t n = recv(client.socket, buffer.data(), std::min(piece, limit - got.size()), 0);
+        if (n <= 0)
+            break;
+        got.append(buffer.data(), size_t(n));
+        std::this_thread::sleep_for(pause);
+    }
+    return got;
+}
+
+} // namespace
+
+TEST_F(PortFixture, LongReplyReadSlowlyButSteadilyArrivesWhole) {
+    port.timeLimit = 500ms;
     // Far more than the socket buffers of both ends hold, so most of it waits in the port.
-    bigReply = std::string(32 * 1024 * 1024, '.');
-    const size_t fullReply = std::string("got 9").size() + bigReply.size();
+    bigReply = numberedReply(32 * 1024 * 1024);
+    const std::string fullReply = "got 9" + bigReply;
+    TestClient reader(port.port());
+    reader.send("big\nrscr\n");
+    std::string got;
+    std::chrono::steady_clock::duration took{};
+    std::thread client([&] {
+        auto start = std::chrono::steady_clock::now();
+        got = readSteadily(reader, fullReply.size() + 1, 64 * 1024, 3ms);
+        took = std::chrono::steady_clock::now() - start;
+    });
+    EXPECT_NE(servedUntil([&] { return !requests.empty() && port.openConnections() == 0; }, 120s), -1);
+    client.join();
+    EXPECT_EQ(requests, std::vector<std::string>{"big\nrscr\n"});
+    EXPECT_EQ(got.size(), fullReply.size());
+    EXPECT_TRUE(got == fullReply) << "the reply arrived changed";
+    EXPECT_GE(took, 1000ms) << "reading took two time limits at least";
+    EXPECT_EQ(log.str(), "");
+}
+
+TEST_F(PortFixture, ReplyThatThePeerStopsReadingIsDroppedAfterTheLimitWithALineWithoutHoldingOthers) {
+    port.timeLimit = 1s;
+    bigReply = numberedReply(32 * 1024 * 1024);
+    const std::string fullReply = "got 9" + bigReply;
     TestClient reader(port.port());
     reader.send("big\nrscr\n");
     port.service();
     EXPECT_EQ(requests, std::vector<std::string>{"big\nrscr\n"});
     EXPECT_EQ(port.openConnections(), 1u);
+    // The peer takes the first megabyte, which the port goes on sending, then stops reading.
+    std::string got;
+    std::atomic<bool> read{false};
+    std::thread client([&] {
+        got = readSteadily(reader, 1024 * 1024, 64 * 1024, 0ms);
+        read = true;
+    });
+    EXPECT_NE(servedUntil([&] { return read.load(); }), -1);
+    client.join();
+    ASSERT_EQ(got.size(), 1024u * 1024);
+    auto stopped = std::chrono::steady_clock::now();
 
     TestClient other(port.port());
     other.send("x\nrscr\n");
@@ -222,11 +314,16 @@ TEST_F(PortFixture, ReplyThatThePeerDoesNotReadIsKeptUntilTheDeadlineWithoutHold
     EXPECT_EQ(port.openConnections(), 1u) << "the unread reply is still being sent";
 
     ASSERT_NE(servedUntil([&] { return port.openConnections() == 0; }), -1);
+    // The port may have handed over its last bytes just before the reading stopped.
+    EXPECT_GE(std::chrono::steady_clock::now() - stopped, 900ms) << "dropped before the limit";
     EXPECT_EQ(requests.size(), 2u) << "a request runs once however long its reply takes";
-    std::string got = reader.readAll(20s);
-    EXPECT_TRUE(got.starts_with("got 9...")) << got.substr(0, 20);
-    EXPECT_LT(got.size(), fullReply) << "the rest of the reply was dropped at the deadline";
-    EXPECT_EQ(log.str(), "") << "as before, a reply cut short is not reported";
+    // What the port had handed over before it gave up still arrives, then the end.
+    got += reader.readAll(20s);
+    EXPECT_TRUE(fullReply.starts_with(got)) << got.substr(0, 20);
+    EXPECT_LT(got.size(), fullReply.size());
+    EXPECT_EQ(log.str(),
+              "Warning: nothing more of the CAOS reply taken within 1000 ms, connection closed after " +
+                  std::to_string(got.size()) + " of " + std::to_string(fullReply.size()) + " bytes.\n");
 }
 
 TEST_F(PortFixture, ConnectionsBeyondTheOpenLimitAreClosedAtOnce) {

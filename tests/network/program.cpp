@@ -132,7 +132,10 @@ TEST_F(SDLProgramTest, SilentClientIsDroppedAfterTheTimeLimitAndTheEngineGoesOn)
     EXPECT_EQ(got, "") << "closed unanswered";
     EXPECT_GE(took, 2500ms);
     EXPECT_LT(took, 10s);
-    EXPECT_NE(engine.text().find("Warning: no complete CAOS request within"), std::string::npos)
+    EXPECT_NE(
+        engine.text().find("Warning: no more of the CAOS request within 3000 ms, connection closed after 0 "
+                           "bytes.\n"),
+        std::string::npos)
         << engine.text();
 
     EXPECT_EQ(request(port, "outs \"after\"\nrscr\n"), "after");

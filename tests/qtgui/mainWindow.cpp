@@ -9,6 +9,7 @@
 #include "creatures/Creature.h"
 #include "creatures/SkeletalCreature.h"
 #include "creatures/genomeFile.h"
+#include "engine/Engine.h"
 #include "support/bodyData.h"
 #include "support/byteFiles.h"
 #include "support/tempDir.h"
@@ -18,6 +19,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -375,13 +378,19 @@ TEST_F(MainWindowTest, TheDebugNornHatchesFromTheTestGenomeIntoTheHistory) {
     EXPECT_EQ(record.gender, creature->getCreature()->isFemale() ? 2 : 1);
 }
 
-TEST_F(MainWindowTest, AboutNamesTheVersion) {
+TEST_F(MainWindowTest, AboutNamesTheVersionAndTheProgramsBuildDate) {
+    // The compiler's date and time of the build: "Dec  8 2025 07:12:34".
+    const std::string date = buildDate();
+    EXPECT_TRUE(std::regex_match(date, std::regex("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                                                  "[ 123][0-9] 20[0-9]{2} [0-2][0-9]:[0-5][0-9]:[0-6][0-9]")))
+        << date;
     auto w = window();
     w->aboutAct->trigger();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "bramvel");
     EXPECT_EQ(shown[0].text, "An open-source game engine to run the Creatures series of games.\nVersion: "
-                             "development build (built Jun 12 2020)");
+                             "development build (built " +
+                                 date + ")");
 }
 
 namespace {

@@ -78,6 +78,21 @@ TEST_F(WorldTest, EventsQueuedDuringTheDispatchRunInTheSamePass) {
     EXPECT_TRUE(world.scriptEventQueue.empty());
 }
 
+TEST_F(WorldTest, EventsQueuedBeforeTheDispatchAllStartWhateverTheirNumber) {
+    // The dispatch's limit holds only events that its own scripts queue.
+    install("scrp 2 1 1 1 endm");
+    auto agent = spawn(2, 1, 1);
+    const size_t count = World::eventsPerDispatch + 10;
+    for (size_t i = 0; i < count; i++)
+        ASSERT_TRUE(agent->queueScript(1, AgentRef(), caosVar::null(), caosVar::null()));
+    EXPECT_FALSE(world.scriptEventQueue.front().chained);
+    testing::internal::CaptureStderr();
+    world.tick();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(agent->fired.size(), count);
+    EXPECT_TRUE(world.scriptEventQueue.empty());
+}
+
 TEST_F(WorldTest, EventsRunInQueuingOrder) {
     install("scrp 2 1 1 1 dbg: outv 1 endm scrp 2 1 1 2 dbg: outv 2 endm scrp 2 1 1 3 dbg: outv 3 endm");
     auto agent = spawn(2, 1, 1);

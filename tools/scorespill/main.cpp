@@ -6,7 +6,7 @@
 // uses, under the current directory (STEM being the file name without its extension). An
 // existing directory of that name is used as it is. The paths written are listed on standard
 // output. A file that cannot be read or parsed ends the run with its message on the error stream
-// and exit code 1, leaving the directory empty; so does an output file that cannot be written,
+// and exit code 1 before anything is created; so does an output file that cannot be written,
 // after the others have been written.
 #include "fileformats/quoted.h"
 #include "music/MNGFile.h"
@@ -84,6 +84,10 @@ int run(int argc, char** argv) {
         return 1;
     }
 
+    // A file that cannot be read or parsed throws here, before the output directory is made, so
+    // a failed run leaves the current directory as it was.
+    MNGFile file(input);
+
     const std::string stem = fs::path(input).stem().string();
     std::error_code dirError;
     if (!fs::create_directory(stem, dirError) && !fs::is_directory(stem)) {
@@ -92,9 +96,6 @@ int run(int argc, char** argv) {
         std::cerr << "Couldn't create output directory " << quoted(stem) << std::endl;
         return 1;
     }
-
-    // A file that cannot be read or parsed throws here, before anything is written.
-    MNGFile file(input);
 
     bool written = writeOutput(fs::path(stem) / (stem + ".txt"), [&](std::ostream& out) {
         out.write(file.script.get(), static_cast<std::streamsize>(std::strlen(file.script.get())));

@@ -332,7 +332,7 @@ void QtBramvel::updateAppletStatus() {
 void QtBramvel::about() {
     showAbout(tr("bramvel"),
               tr("An open-source game engine to run the Creatures series of games.\nVersion: ") +
-                  "development build" + " (built Jun 12 2020)");
+                  "development build (built " + QString::fromStdString(buildDate()) + ")");
 }
 
 void QtBramvel::showHatchery() {

@@ -149,8 +149,9 @@ bool NetworkPort::advance(Connection& connection, short events, steady_clock::ti
         if (!complete) {
             if (steady_clock::now() < connection.deadline)
                 return true;
-            log << fmt::format("Warning: no complete CAOS request within {} ms, connection closed.",
-                               timeLimit.count())
+            log << fmt::format("Warning: no more of the CAOS request within {} ms, connection closed "
+                               "after {} bytes.",
+                               timeLimit.count(), connection.request.size())
                 << std::endl;
             ::close(connection.socket);
             return false;
@@ -173,7 +174,11 @@ bool NetworkPort::advance(Connection& connection, short events, steady_clock::ti
     }
     if (steady_clock::now() < connection.deadline)
         return true;
-    // A peer that does not take its reply in time loses the rest of it.
+    // A peer that has stopped taking its reply loses the rest of it.
+    log << fmt::format("Warning: nothing more of the CAOS reply taken within {} ms, connection closed after "
+                       "{} of {} bytes.",
+                       timeLimit.count(), connection.sent, connection.reply.size())
+        << std::endl;
     ::close(connection.socket);
     return false;
 }
@@ -195,6 +200,7 @@ NetworkPort::Reading NetworkPort::readRequest(Connection& connection, steady_clo
                 return Reading::waiting;
             return Reading::complete; // the connection failed: what came so far is the request
         }
+        connection.deadline = steady_clock::now() + timeLimit;
         // The request ends at the first "rscr\n"; anything sent after it is not part of it. The
         // search starts far enough back to find an end sequence split across two reads.
         size_t searchFrom =
@@ -218,6 +224,7 @@ NetworkPort::Sending NetworkPort::sendReply(Connection& connection) {
                          MSG_NOSIGNAL);
         if (n > 0) {
             connection.sent += size_t(n);
+            connection.deadline = steady_clock::now() + timeLimit;
             continue;
         }
         if (n < 0 && errno == EINTR)

@@ -18,9 +18,11 @@ public:
     /// Turns a request's CAOS text into the reply; must not throw.
     using Runner = std::function<std::string(const std::string&)>;
 
-    /// How long a request may take to arrive, counted from the connection's accept, and its reply
-    /// to leave, counted from when it was made, before the connection is closed unanswered: a
-    /// peer that never ends its request or never reads its reply must not hold a place forever.
+    /// How long a connection may go without progress before it is closed: without a byte of its
+    /// request arriving (counted from the accept, then from the last byte), or without the peer
+    /// taking a byte of its reply (counted from when it was made, then from the last byte taken).
+    /// A peer that stops sending or reading must not hold a place forever, while one that reads
+    /// a long reply, or sends a long request, steadily gets all of it however long that takes.
     static constexpr std::chrono::milliseconds defaultTimeLimit{3000};
     /// Requests beyond this size are closed unanswered.
     static constexpr size_t defaultSizeLimit = 16 * 1024 * 1024;
@@ -61,8 +63,8 @@ private:
     /// One accepted connection and how far it has got.
     struct Connection {
         int socket = -1;
-        /// Until the request is complete, the end of the time it may take to arrive; then the
-        /// end of the time its reply may take to leave.
+        /// When the connection is closed unless more of its request arrives, or, once it is
+        /// answered, unless the peer takes more of its reply.
         std::chrono::steady_clock::time_point deadline;
         /// The request so far.
         std::string request;
