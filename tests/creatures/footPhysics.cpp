@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <fmt/format.h>
+#include <string>
+#include <vector>
 
 using namespace creaturetest;
 
@@ -186,23 +188,27 @@ TEST_F(FootPhysicsTest, OutOfTheRoomSystemIsSaidOnceUntilTheFootStandsInARoomAga
         std::filesystem::remove_all(data.path);
         std::shared_ptr<SkeletalCreature> c = standing();
         c->falling = false;
-        // What the creature's physics step says on the error stream over so many ticks.
+        // How many lines the creature's physics step writes to the error stream over so many
+        // ticks, and the last of them.
         auto said = [&c](int ticks) {
             testing::internal::CaptureStderr();
             for (int i = 0; i < ticks; i++)
                 c->physicsTick();
-            return testing::internal::GetCapturedStderr();
+            const std::vector<std::string> lines =
+                testsupport::outputLines(testing::internal::GetCapturedStderr());
+            return lines.empty() ? std::string("nothing")
+                                 : fmt::format("{} x {}", lines.size(), lines.back());
         };
         putFootAt(*c, 500, 390); // in the metaroom, in no room, far from where it stood
-        EXPECT_EQ(said(200), "Creature out of room system at (500, 390)!\n");
+        EXPECT_EQ(said(200), "1 x Creature out of room system at (500, 390)!");
         EXPECT_EQ(c->getDownFootRoom(), nullptr);
 
         // Back on the floor of a room, then out again: said again, once.
         putFootAt(*c, 150, 290);
-        EXPECT_EQ(said(1), "");
+        EXPECT_EQ(said(1), "nothing");
         EXPECT_EQ(c->getDownFootRoom(), home);
         putFootAt(*c, 600, 390);
-        EXPECT_EQ(said(200), "Creature out of room system at (600, 390)!\n");
+        EXPECT_EQ(said(200), "1 x Creature out of room system at (600, 390)!");
         c->kill();
     }
 }
