@@ -232,8 +232,7 @@ void c1Creature::tick() {
     sensorimotorLoci[0] = 255;
     sensorimotorLoci[1] = asleep ? 255 : 0;
     std::fill(sensorimotorLoci + 2, sensorimotorLoci + 6, 0);
-    if (ticks % 4 == 0)
-        tickBrain();
+    tickBrain();
     if (ticks % 5 == 0)
         tickBiochemistry();
     tickAgeingAndDeath<uint8_t>(ageingLoci, deathLocus);
@@ -280,8 +279,7 @@ void c2Creature::tick() {
     std::fill(sensorimotorLoci + 2, sensorimotorLoci + 9, 0);
     sensorimotorLoci[9] = 255;
     std::fill(sensorimotorLoci + 10, sensorimotorLoci + 14, 0);
-    if (ticks % 4 == 0)
-        tickBrain();
+    tickBrain();
     if (ticks % 2 == 0)
         tickBiochemistry();
     tickAgeingAndDeath<uint8_t>(ageingLoci, deathLocus);
@@ -365,10 +363,9 @@ void c2eCreature::tick() {
     sensorimotorLoci[5] = 0.0f;
     sensorimotorLoci[9] = 1.0f;
     sensorimotorLoci[11] = 0.0f;
-    if (ticks % 4 == 0) {
-        tickBrain();
+    tickBrain();
+    if (ticks % 4 == 0)
         tickBiochemistry();
-    }
     tickAgeingAndDeath<float>(ageingLoci, deathLocus);
     Creature::tick();
 }

@@ -88,10 +88,12 @@ public:
     const std::deque<creatureInstinctGene*>& getUnprocessedInstincts() const { return unprocessedInstincts; }
 
 protected:
-    /// The brain's step, on every fourth tick.
+    /// The brain's step, called on every tick: a sleeping creature's attention and decision
+    /// are cleared at once, the rest runs on every fourth tick.
     virtual void tickBrain() {}
-    /// A sleeping creature attends to nothing and decides nothing; true when this tick takes a
-    /// brain step: every fourth tick, while awake or dreaming.
+    /// A sleeping creature attends to nothing and decides nothing, from the tick it falls
+    /// asleep; true when this tick takes the rest of the brain step: every fourth tick, while
+    /// awake or dreaming.
     bool brainStepDue();
     /// Runs the ageing loci (several stages may pass in one tick) and then the death locus.
     template <class T>

@@ -98,9 +98,11 @@ void SkeletalCreature::footPhysics(bool mayRefind) {
                 // would be found again and again.
                 downFootRoom = room;
                 footPhysics(false);
-            } else {
+            } else if (!outOfRoomSystemReported) {
+                // Said once until the foot stands in a room again, not on every tick.
                 std::cerr << "Creature out of room system at (" << footX << ", " << footY << ")!"
                           << std::endl;
+                outOfRoomSystemReported = true;
             }
             return;
         }
@@ -116,6 +118,7 @@ void SkeletalCreature::footPhysics(bool mayRefind) {
         }
         downFootRoom = room;
     }
+    outOfRoomSystemReported = false;
 
     float floorY = room->floorYAtX(footX);
     if (engine.version == 2 && hadRoom && y > floorY)

@@ -181,6 +181,8 @@ private:
     int32_t downFootPointX = 0, downFootPointY = 0;
     int32_t lastFootX = 0, lastFootY = 0;
     std::shared_ptr<Room> downFootRoom;
+    /// "Creature out of room system" has been said since the foot last stood in a room.
+    bool outOfRoomSystemReported = false;
     std::array<const creatureAppearanceGene*, 6> appearance{};
     std::map<unsigned int, const creaturePoseGene*> poseGenes;
     std::map<unsigned int, const creatureGaitGene*> gaitGenes;

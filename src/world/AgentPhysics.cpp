@@ -396,20 +396,28 @@ void Agent::findCollisionInDirection(int side, MetaRoom* metaroom, Point& start,
             if (outside) {
                 if (found >= 0)
                     lastSide = found;
+                bool acrossSeam = false;
                 if (m.wraps) {
-                    if (dx > 0 && q.x > left + width)
+                    if (dx > 0 && q.x > left + width) {
                         start.x -= width;
-                    else if (dx < 0 && q.x < left)
+                        acrossSeam = true;
+                    } else if (dx < 0 && q.x < left) {
                         start.x += width;
+                        acrossSeam = true;
+                    }
                     q.x = start.x + static_cast<float>(offX);
                 }
-                std::shared_ptr<Room> next = bestRoomAt(q.x, q.y, side, metaroom, room);
-                if (!next || (found >= 0 && doorPermeability(*room, next) < agentSize)) {
-                    stopped = true;
-                    stopSide = next ? found : lastSide;
-                    break;
+                // A room as wide as its wrapping metaroom goes on across the seam: the walk
+                // stays in it, as it passes into a room beyond the seam through an open door.
+                if (!acrossSeam || !room->containsPoint(q.x, q.y)) {
+                    std::shared_ptr<Room> next = bestRoomAt(q.x, q.y, side, metaroom, room);
+                    if (!next || (found >= 0 && doorPermeability(*room, next) < agentSize)) {
+                        stopped = true;
+                        stopSide = next ? found : lastSide;
+                        break;
+                    }
+                    room = next;
                 }
-                room = next;
             }
             // A bent floor holds up agents bigger than the room lets through it.
             if (side == wall_floor && dy >= 0 && !room->floorpoints.empty() &&

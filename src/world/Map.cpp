@@ -178,6 +178,12 @@ bool Map::moveThroughRooms(Point source, Point target, std::shared_ptr<Room>& ro
         bool hit = findWallCrossing(out.where, target, *room, out, perm);
         if (hit && !out.newRoom)
             return true;
+        // Only the seam of a wrapping metaroom leads from a room back into itself (one room
+        // spans the whole width). Its walls lie on this side of the seam, so it would show the
+        // same crossing again without end: the walk ends at the seam, unblocked, as it does
+        // when another room lies beyond it.
+        if (hit && out.newRoom == room)
+            return false;
         if (hit && !(out.where == target)) {
             room = out.newRoom;
             continue;

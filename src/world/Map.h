@@ -75,7 +75,8 @@ public:
     bool findWallCrossing(Point source, Point target, const Room& room, WallCrossing& out, int perm) const;
     /// Follows the movement through every room it can enter. True when it is stopped at a
     /// wall: `out.where` and `out.wall` say where, and `room` is the room it stopped in. False
-    /// when it reached the target (or ended early at `out.where`).
+    /// when it reached the target (or ended early at `out.where`, such as at the seam of a
+    /// wrapping metaroom).
     bool moveThroughRooms(Point source, Point target, std::shared_ptr<Room>& room, WallCrossing& out,
                           int perm) const;
 };

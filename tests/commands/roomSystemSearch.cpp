@@ -2,7 +2,11 @@
 // metaroom wrap of MVTO in the old games.
 #include "commands/agentCommandsFixture.h"
 
+#include "support/runProgram.h"
 #include "world/SimpleAgent.h"
+
+#include <chrono>
+#include <string>
 
 using namespace worldtest;
 
@@ -158,6 +162,50 @@ TEST_F(RoomSystemSearch, oldGamesMvtoWrapsRoundTheMetaroom) {
         agent->x = 200;
         EXPECT_EQ(run("mvto 95 50 outv posl", agent), c.expected) << c.game;
         agent->kill();
+    }
+}
+
+TEST_F(RoomSystemSearch, obstLooksAcrossTheSeamOfOneRoomAsOfTwo) {
+    struct Case {
+        const char* game;
+        const char* map;
+        const char* expected;
+    };
+    // The box at the left edge measures leftwards, the one at the right edge rightwards. C2
+    // walks on round the seam and finds no wall; c2e looks up to the seam.
+    const char* const c2e = "setv va00 addm 0 0 1000 1000 \"\" setv wrap va00 1 ";
+    const Case cases[] = {
+        {"c2", "one", "2147483647 2147483647"},
+        {"c2", "two, open door", "2147483647 2147483647"},
+        {"c2", "two, closed door", "30 60"},
+        {"c3", "setv va01 addr va00 0 1000 0 0 500 500", "30.000000 60.000000"},
+        {"c3", "setv va01 addr va00 0 500 0 0 500 500 setv va02 addr va00 500 1000 0 0 500 500",
+         "30.000000 60.000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.game << ": " << c.map);
+        useGame(c.game);
+        world.map.reset();
+        world.map.nextMetaRoomId = 0;
+        if (engine.version == 3) {
+            ASSERT_EQ(run(std::string(c2e) + c.map), "");
+        } else {
+            world.map.addMetaRoom(std::make_unique<MetaRoom>(0, 0, 1000, 1000, "", nullptr, true));
+            if (std::string(c.map) == "one") {
+                addRoom(0, 1000, 0, 500);
+            } else {
+                // The agents' SIZE is 127.
+                Map::setDoor(addRoom(0, 500, 0, 500), addRoom(500, 1000, 0, 500),
+                             std::string(c.map) == "two, open door" ? 255 : 100);
+            }
+        }
+        auto west = boxAt(30, 100), east = boxAt(900, 100);
+        auto measure = [&] { return run("outv obst 0", west) + " " + run("outv obst 1", east); };
+        // First in a copy of the process: a walk that never ends fails instead of hanging.
+        ASSERT_TRUE(testsupport::endsWithin([&] { measure(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(measure(), c.expected);
+        west->kill();
+        east->kill();
     }
 }
 

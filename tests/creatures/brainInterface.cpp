@@ -113,6 +113,37 @@ TEST_F(BrainInterfaceTest, theDecisionStartsItsScriptAndACreatureFocusPicksTheOt
     }
 }
 
+TEST_F(BrainInterfaceTest, fallingAsleepClearsAttentionAndDecisionOnThatVeryTick) {
+    catalogue.setTag("Action Script To Neuron Mappings", false, 3, {"0", "5", "7"});
+    struct sleepCase {
+        uint32_t tick; // the tick on which the creature is asleep for the first time
+        bool dreaming;
+    };
+    for (const sleepCase& c : std::vector<sleepCase>{{1, false}, {3, false}, {4, false}, {2, true}}) {
+        SCOPED_TRACE(testing::Message() << "asleep on tick " << c.tick << (c.dreaming ? ", dreaming" : ""));
+        GenomeBuilder b(3);
+        c2eCreature& model = deciding(b);
+        auto seen = thing(2, 300);
+        model.getBrain()->lobeById("attn")->setNeuronInput(2, 1.0f);
+        model.getBrain()->lobeById("decn")->setNeuronInput(1, 1.0f);
+        while (model.getTicks() < c.tick)
+            model.tick();
+        // Awake, the brain's choice holds between its steps.
+        ASSERT_EQ(model.getAttention(), 2);
+        ASSERT_EQ(model.getDecision(), 5);
+        ASSERT_EQ(model.getFocus().alive(), seen.get());
+        model.setAsleep(true);
+        model.setDreaming(c.dreaming);
+        world.scriptEventQueue.clear();
+        model.tick();
+        EXPECT_EQ(model.getAttention(), -1);
+        EXPECT_EQ(model.getDecision(), -1);
+        EXPECT_FALSE(model.getFocus());
+        EXPECT_EQ(queuedFor(agent), std::vector<int>{}) << "no decision script";
+        seen->kill();
+    }
+}
+
 TEST_F(BrainInterfaceTest, aDecisionNeuronPastTheTableKeepsTheDecision) {
     GenomeBuilder b(3);
     namedLobe(b, "decn", 5).updateRule = interfaceRule(claimOnInput1);

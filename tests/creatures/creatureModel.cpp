@@ -16,35 +16,35 @@
 using namespace creaturetest;
 
 namespace {
-/// A c1 model whose brain step records the ticks it ran on.
-class BrainCountingC1 : public c1Creature {
+/// A model that records the ticks its brain step was called on, and those on which it took
+/// the every-fourth-tick part of the step.
+template <class Model>
+class BrainCounting : public Model {
 public:
-    using c1Creature::c1Creature;
-    std::vector<uint32_t> brainTicks;
+    using Model::Model;
+    std::vector<uint32_t> brainCalls, brainTicks;
 
 protected:
-    void tickBrain() override { brainTicks.push_back(ticks); }
+    void tickBrain() override {
+        brainCalls.push_back(this->ticks);
+        if (this->brainStepDue())
+            brainTicks.push_back(this->ticks);
+    }
 };
 
-class BrainCountingC2 : public c2Creature {
+/// C1 and C2 models whose attention and decision a test sets, as nothing in these games does.
+template <class Model>
+class Decided : public Model {
 public:
-    using c2Creature::c2Creature;
-    std::vector<uint32_t> brainTicks;
-
-protected:
-    void tickBrain() override { brainTicks.push_back(ticks); }
-};
-
-class BrainCountingC2e : public c2eCreature {
-public:
-    using c2eCreature::c2eCreature;
-    std::vector<uint32_t> brainTicks;
-
-protected:
-    void tickBrain() override { brainTicks.push_back(ticks); }
+    using Model::Model;
+    void decide(int attention, int decision) {
+        this->attention = attention;
+        this->decision = decision;
+    }
 };
 
 const std::vector<uint32_t> everyFourthTick = {0, 4, 8};
+const std::vector<uint32_t> everyTick = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 } // namespace
 
 TEST_F(CreatureTest, C2eModelNeedsTheActionScriptMappingTag) {
@@ -197,26 +197,30 @@ TEST_F(CreatureTest, BrainAndBiochemistryRunOnTheirTicks) {
         g.add<bioHalfLivesGene>().halflife.fill(255);
         static_cast<bioHalfLivesGene&>(*g.genome->genes.back()).halflife[5] = 0;
         std::shared_ptr<TestCreatureAgent> agent;
-        std::vector<uint32_t> ran, brains;
+        std::vector<uint32_t> ran, calls, brains;
         if (engine.version == 3) {
-            auto& model = make<BrainCountingC2e>(g.genome, agent);
+            auto& model = make<BrainCounting<c2eCreature>>(g.genome, agent);
             for (uint32_t t = 0; t < 11; t++) {
                 model.adjustChemical(5, 1.0f);
                 agent->tickCreature();
                 if (model.getChemical(5) == 0.0f)
                     ran.push_back(t);
             }
+            calls = model.brainCalls;
             brains = model.brainTicks;
         } else {
             oldCreature* model;
+            std::vector<uint32_t>* brainCalls;
             std::vector<uint32_t>* brainTicks;
             if (engine.version == 1) {
-                auto& m = make<BrainCountingC1>(g.genome, agent);
+                auto& m = make<BrainCounting<c1Creature>>(g.genome, agent);
                 model = &m;
+                brainCalls = &m.brainCalls;
                 brainTicks = &m.brainTicks;
             } else {
-                auto& m = make<BrainCountingC2>(g.genome, agent);
+                auto& m = make<BrainCounting<c2Creature>>(g.genome, agent);
                 model = &m;
+                brainCalls = &m.brainCalls;
                 brainTicks = &m.brainTicks;
             }
             for (uint32_t t = 0; t < 11; t++) {
@@ -226,9 +230,13 @@ TEST_F(CreatureTest, BrainAndBiochemistryRunOnTheirTicks) {
                     ran.push_back(t);
             }
             EXPECT_EQ(model->getBiochemTicks(), c.biochemistry.size());
+            calls = *brainCalls;
             brains = *brainTicks;
         }
         EXPECT_EQ(ran, c.biochemistry);
+        // The step is called on every tick, so that falling asleep clears attention and
+        // decision at once; the rest of it runs on every fourth.
+        EXPECT_EQ(calls, everyTick);
         EXPECT_EQ(brains, everyFourthTick);
         TearDown();
     }
@@ -386,6 +394,35 @@ TEST_F(CreatureTest, WithoutAHistoryRecordTheModelFinishesItsOwnStepsFirst) {
     EXPECT_EQ(queuedFor(agent), std::vector<int>{72});
     EXPECT_NO_THROW(c.tick());
     EXPECT_EQ(agent->notes, (std::vector<std::string>{"birth", "stage", "death"}));
+}
+
+TEST_F(CreatureTest, OldGenerationsForgetTheirDecisionOnTheTickTheyFallAsleep) {
+    for (const char* game : {"c1", "c2"}) {
+        SCOPED_TRACE(game);
+        useGame(game);
+        GenomeBuilder g(static_cast<uint8_t>(engine.version));
+        std::shared_ptr<TestCreatureAgent> agent;
+        Creature* c;
+        std::function<void(int, int)> decide;
+        if (engine.version == 1) {
+            auto& m = make<Decided<c1Creature>>(g.genome, agent);
+            decide = [&m](int a, int d) { m.decide(a, d); };
+            c = &m;
+        } else {
+            auto& m = make<Decided<c2Creature>>(g.genome, agent);
+            decide = [&m](int a, int d) { m.decide(a, d); };
+            c = &m;
+        }
+        c->tick(); // tick 0 took the brain step; the next three do not
+        decide(2, 5);
+        c->tick();
+        EXPECT_EQ(c->getDecision(), 5) << "awake, between brain steps";
+        c->setAsleep(true);
+        c->tick(); // tick 2
+        EXPECT_EQ(c->getAttention(), -1);
+        EXPECT_EQ(c->getDecision(), -1);
+        TearDown();
+    }
 }
 
 TEST_F(CreatureTest, SleepAndDreamKeepDreamingInsideSleep) {

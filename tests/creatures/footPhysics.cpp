@@ -2,7 +2,14 @@
 // finding a room anew and losing every room.
 #include "creatures/skeletalFixture.h"
 
+#include "support/runProgram.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fmt/format.h>
+#include <string>
+#include <vector>
 
 using namespace creaturetest;
 
@@ -174,6 +181,38 @@ TEST_F(FootPhysicsTest, AMoveOfMoreThanFiftyPixelsSearchesAnew) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Creature out of room system at (500, 390)!\n");
 }
 
+TEST_F(FootPhysicsTest, OutOfTheRoomSystemIsSaidOnceUntilTheFootStandsInARoomAgain) {
+    for (const char* game : {"c1", "c2", "c3"}) {
+        SCOPED_TRACE(game);
+        useGame(game);
+        std::filesystem::remove_all(data.path);
+        std::shared_ptr<SkeletalCreature> c = standing();
+        c->falling = false;
+        // How many lines the creature's physics step writes to the error stream over so many
+        // ticks, and the last of them.
+        auto said = [&c](int ticks) {
+            testing::internal::CaptureStderr();
+            for (int i = 0; i < ticks; i++)
+                c->physicsTick();
+            const std::vector<std::string> lines =
+                testsupport::outputLines(testing::internal::GetCapturedStderr());
+            return lines.empty() ? std::string("nothing")
+                                 : fmt::format("{} x {}", lines.size(), lines.back());
+        };
+        putFootAt(*c, 500, 390); // in the metaroom, in no room, far from where it stood
+        EXPECT_EQ(said(200), "1 x Creature out of room system at (500, 390)!");
+        EXPECT_EQ(c->getDownFootRoom(), nullptr);
+
+        // Back on the floor of a room, then out again: said again, once.
+        putFootAt(*c, 150, 290);
+        EXPECT_EQ(said(1), "nothing");
+        EXPECT_EQ(c->getDownFootRoom(), home);
+        putFootAt(*c, 600, 390);
+        EXPECT_EQ(said(200), "1 x Creature out of room system at (600, 390)!");
+        c->kill();
+    }
+}
+
 TEST_F(FootPhysicsTest, ThePhysicsStepHandsFallsToTheCommonPhysicsAndStandsOtherwise) {
     std::shared_ptr<SkeletalCreature> c = standard();
     // Outside the room system a falling c2e creature stops falling and stands.
@@ -226,4 +265,45 @@ TEST_F(FootPhysicsTest, AWalkingCreatureStridesAlongTheFloor) {
     }
     // Each change of pose after the first moves the body 4 forward over the foot that stays.
     EXPECT_EQ(c->x, x0 + 16.0f);
+}
+
+TEST_F(FootPhysicsTest, AStepOverTheSeamOfOneRoomEndsAsOverTheSeamOfTwo) {
+    // Where the down foot is after each of four steps of 8 pixels towards the seam of a
+    // wrapping metaroom, from 10 pixels before it. Each step runs first in a copy of the
+    // process, so that a search that never ends fails the test instead of hanging it.
+    auto steps = [this](bool oneRoom, float direction) {
+        world.map.reset();
+        int32_t id = world.map.addMetaRoom(std::make_unique<MetaRoom>(0, 0, 1000, 2000, "", nullptr, true));
+        MetaRoom& m = *world.map.getMetaRoom(id);
+        if (oneRoom)
+            addBox(m, 0, 1000, 0, 300);
+        else
+            Map::setDoor(addBox(m, 0, 500, 0, 300), addBox(m, 500, 1000, 0, 300), 255);
+        std::shared_ptr<SkeletalCreature> c = standard();
+        c->falling = false;
+        putFootAt(*c, direction > 0 ? 990 : 10, 290);
+        c->footPhysics();
+        std::string trace;
+        auto step = [&] {
+            c->moveTo(c->x + 8 * direction, c->y);
+            c->footPhysics();
+        };
+        for (int i = 0; i < 4; i++) {
+            if (!testsupport::endsWithin(step, std::chrono::seconds(60)))
+                return trace + "the step did not end";
+            step();
+            trace += fmt::format("({}, {}) ", footOf(*c).x, footOf(*c).y);
+        }
+        c->kill();
+        return trace;
+    };
+    for (const char* game : {"c2", "c3"}) {
+        useGame(game);
+        std::filesystem::remove_all(data.path);
+        for (float direction : {1.0f, -1.0f}) {
+            const std::string one = steps(true, direction);
+            EXPECT_EQ(one.find("did not end"), std::string::npos) << game << " " << direction << ": " << one;
+            EXPECT_EQ(one, steps(false, direction)) << game << " " << direction;
+        }
+    }
 }

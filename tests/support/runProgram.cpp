@@ -123,6 +123,30 @@ bool RunningProgram::waitForOutput(const std::string& text, std::chrono::millise
     return false;
 }
 
+bool endsWithin(const std::function<void()>& work, std::chrono::milliseconds limit) {
+    pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        // Whatever the work does, the copy ends here without running the test process's exit code.
+        try {
+            work();
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    auto end = std::chrono::steady_clock::now() + limit;
+    do {
+        if (waitpid(child, nullptr, WNOHANG) == child)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < end);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return false;
+}
+
 std::vector<std::string> outputLines(const std::string& text) {
     std::vector<std::string> result;
     size_t start = 0;

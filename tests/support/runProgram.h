@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -52,6 +53,11 @@ public:
 private:
     bool exited = false;
 };
+
+/// Runs `work` in a forked copy of the test process and waits up to `limit` for that copy to
+/// end by itself; false when it was still running then (it is killed). For code that, when
+/// faulty, never returns: the test checks that it ends before running it in its own process.
+bool endsWithin(const std::function<void()>& work, std::chrono::milliseconds limit);
 
 /// The lines of a program's output, without their line ends.
 std::vector<std::string> outputLines(const std::string& text);

@@ -1,6 +1,12 @@
 // The walk of a movement through the rooms: walls, doors and their permeability.
 #include "world/mapFixture.h"
 
+#include "support/runProgram.h"
+
+#include <chrono>
+#include <fmt/format.h>
+#include <string>
+
 namespace {
 
 // Two rooms side by side, joined at x 100, and one above the left room with no door.
@@ -127,6 +133,49 @@ TEST_F(Crossing, aRoomOutsideTheMapEndsTheWalkAtItsSource) {
     EXPECT_FALSE(world.map.moveThroughRooms(Point(2050, 50), Point(2150, 50), room, out, 50));
     EXPECT_EQ(out.where, Point(2050, 50));
     EXPECT_EQ(room, loose);
+}
+
+TEST_F(Crossing, aWalkAcrossTheSeamOfAWrappingMetaroomEndsThere) {
+    // The walk is run in a copy of the process first: a walk that never ends fails the test
+    // instead of hanging it.
+    auto walk = [](Point from, Point to, std::shared_ptr<Room>& room, WallCrossing& out) {
+        auto copy = room;
+        WallCrossing ignored;
+        if (!testsupport::endsWithin([&] { world.map.moveThroughRooms(from, to, copy, ignored, 50); },
+                                     std::chrono::seconds(60)))
+            return std::string("the walk did not end");
+        const bool hit = world.map.moveThroughRooms(from, to, room, out, 50);
+        return fmt::format("{} at {}, {}", hit ? "stopped" : "ended", out.where.x, out.where.y);
+    };
+    struct Case {
+        Point from, to;
+        const char* expected;
+    };
+    const Case cases[] = {{Point(990, 150), Point(1010, 150), "ended at 1000, 150"},
+                          {Point(10, 150), Point(-10, 150), "ended at 0, 150"}};
+
+    // One room across the whole width: the walk ends at the seam, in the room it began in.
+    world.map.reset();
+    MetaRoom& one = addMetaRoom(0, 0, 1000, 1000, true);
+    auto whole = addBox(one, 0, 1000, 100, 200);
+    for (const Case& c : cases) {
+        WallCrossing out;
+        std::shared_ptr<Room> room = whole;
+        EXPECT_EQ(walk(c.from, c.to, room, out), c.expected) << c.from.x;
+        EXPECT_EQ(room, whole);
+    }
+
+    // Two rooms meeting at the seam: it ends there too, having entered the room beyond.
+    world.map.reset();
+    MetaRoom& two = addMetaRoom(0, 0, 1000, 1000, true);
+    auto west = addBox(two, 0, 500, 100, 200);
+    auto east = addBox(two, 500, 1000, 100, 200);
+    for (const Case& c : cases) {
+        WallCrossing out;
+        std::shared_ptr<Room> room = c.from.x > 500 ? east : west;
+        EXPECT_EQ(walk(c.from, c.to, room, out), c.expected) << c.from.x;
+        EXPECT_EQ(room, c.from.x > 500 ? west : east);
+    }
 }
 
 } // namespace

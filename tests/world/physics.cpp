@@ -6,8 +6,11 @@
 #include "world/worldFixture.h"
 
 #include "support/errors.h"
+#include "support/runProgram.h"
 
+#include <chrono>
 #include <cmath>
+#include <fmt/format.h>
 #include <string>
 
 using namespace worldtest;
@@ -565,6 +568,111 @@ TEST_F(Physics, thePlaceSearchGoesSidewaysThenUpNeverDown) {
     agent->attr = 0;
     EXPECT_TRUE(agent->tryMoveToPlaceAround(5000, -5000));
     EXPECT_EQ(agent->x, 5000);
+}
+
+// The seam of a wrapping metaroom.
+
+/// How the rooms of a wrapping metaroom 1000 wide meet at its seam (x 1000 is x 0 again): one
+/// room spans the whole width, or two rooms meet in the middle and at the seam, joined by a
+/// door wide enough for every agent or by one narrower than them.
+enum class SeamRooms { one, twoOpen, twoClosed };
+
+class Seam : public Physics {
+protected:
+    static void seamMetaroom(SeamRooms rooms) {
+        clearPhysicsMap();
+        MetaRoom& m = metaroom(1000, 1000, true);
+        if (rooms == SeamRooms::one) {
+            box(m, 0, 1000, 0, 1000);
+            return;
+        }
+        auto west = box(m, 0, 500, 0, 1000);
+        auto east = box(m, 500, 1000, 0, 1000);
+        // Agents have SIZE 127.
+        Map::setDoor(west, east, rooms == SeamRooms::twoOpen ? 255 : 100);
+    }
+
+    /// Where a point agent without gravity starting at (x, 500) with the speed is after each
+    /// of four physics steps ("x/velx"), then the number of collisions. The steps run first in
+    /// a copy of the process, so that a walk that never ends fails the test instead of
+    /// hanging it.
+    static std::string fourSteps(float x, float speed) {
+        auto agent = agentAt(x, 500, collisionsOnly);
+        agent->velx = engine.version == 2 ? caosVar(static_cast<int32_t>(speed)) : caosVar(speed);
+        auto steps = [&] {
+            for (int i = 0; i < 4; i++)
+                agent->physicsTick();
+        };
+        if (!testsupport::endsWithin(steps, std::chrono::seconds(60))) {
+            agent->kill();
+            return "the walk did not end";
+        }
+        std::string trace;
+        for (int i = 0; i < 4; i++) {
+            agent->physicsTick();
+            trace +=
+                fmt::format("{}/{} ", agent->x, agent->velx.hasDecimal() ? agent->velx.getFloat() : 0.0f);
+        }
+        trace += std::to_string(collisions().size()) + " collisions";
+        world.scriptEventQueue.clear();
+        agent->kill();
+        return trace;
+    }
+};
+
+TEST_F(Seam, oneRoomAcrossTheWholeWidthIsCrossedAsTwoRoomsWithAnOpenDoor) {
+    struct Case {
+        const char* game;
+        float x, speed;
+        SeamRooms rooms;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // C2 positions wrap, so the agent comes out on the other side at full speed.
+        {"c2", 975, 10, SeamRooms::one, "985/10 995/10 5/10 15/10 0 collisions"},
+        {"c2", 975, 10, SeamRooms::twoOpen, "985/10 995/10 5/10 15/10 0 collisions"},
+        {"c2", 25, -10, SeamRooms::one, "15/-10 5/-10 995/-10 985/-10 0 collisions"},
+        {"c2", 25, -10, SeamRooms::twoOpen, "15/-10 5/-10 995/-10 985/-10 0 collisions"},
+        // A door narrower than the agent is a wall: it bounces, REST 40 keeping 6 of 10.
+        {"c2", 975, 10, SeamRooms::twoClosed, "985/10 995/10 1000/-6 994/-6 1 collisions"},
+        {"c2", 25, -10, SeamRooms::twoClosed, "15/-10 5/-10 0/6 6/6 1 collisions"},
+        // c2e positions do not wrap: the walk ends at the seam without a collision, and the
+        // agent stays there.
+        {"c3", 975, 10, SeamRooms::one, "985/10 995/10 1000/10 1000/0 0 collisions"},
+        {"c3", 975, 10, SeamRooms::twoOpen, "985/10 995/10 1000/10 1000/0 0 collisions"},
+        {"c3", 25, -10, SeamRooms::one, "15/-10 5/-10 0/-10 0/0 0 collisions"},
+        {"c3", 25, -10, SeamRooms::twoOpen, "15/-10 5/-10 0/-10 0/0 0 collisions"},
+    };
+    for (const Case& c : cases) {
+        useGame(c.game);
+        seamMetaroom(c.rooms);
+        EXPECT_EQ(fourSteps(c.x, c.speed), c.expected)
+            << c.game << " from " << c.x << " rooms " << static_cast<int>(c.rooms);
+    }
+}
+
+TEST_F(Seam, aBoxAcrossTheSeamOfOneRoomFitsAsAcrossAnOpenDoor) {
+    struct Case {
+        const char* game;
+        SeamRooms rooms;
+        bool fits;
+    };
+    // C2 walks the box's outline round the seam; c2e stops at the seam, short of the corner.
+    const Case cases[] = {{"c2", SeamRooms::one, true},
+                          {"c2", SeamRooms::twoOpen, true},
+                          {"c2", SeamRooms::twoClosed, false},
+                          {"c3", SeamRooms::one, false},
+                          {"c3", SeamRooms::twoOpen, false}};
+    for (const Case& c : cases) {
+        useGame(c.game);
+        seamMetaroom(c.rooms);
+        auto agent = agentAt(0, 0, collisionsOnly);
+        // 40 x 20 from x 990: the outline from its left side to its bottom crosses the seam.
+        auto fits = [&] { return agent->validInRoomSystem(Point(990, 400), 40, 20, 50); };
+        ASSERT_TRUE(testsupport::endsWithin([&] { fits(); }, std::chrono::seconds(60))) << c.game;
+        EXPECT_EQ(fits(), c.fits) << c.game << " rooms " << static_cast<int>(c.rooms);
+        agent->kill();
+    }
 }
 
 } // namespace
