@@ -23,6 +23,7 @@ class Agent;
 class AudioSource;
 class Camera;
 class CompoundPart;
+class MetaRoom;
 class PointerAgent;
 class RenderTarget;
 class caosVM;
@@ -253,6 +254,11 @@ private:
     void tickSounds();
     void dispatchEvents();
     void advanceCalendar();
+    /// The wires between agent ports, camera offset (cx, cy).
+    void drawPortWires(RenderTarget& target, int32_t cx, int32_t cy) const;
+    /// DMAP: the outlines of the metaroom's rooms, the one under the hand and its neighbours
+    /// in their own colours.
+    void drawRoomOutlines(const MetaRoom& m, RenderTarget& target, int32_t cx, int32_t cy) const;
     /// The hand from the catalogue tag "Pointer Information" (c2e), else from the sprite
     /// "hand" (c3) or "syst"; none, with a message, when there is no sprite.
     void makeHand();
