@@ -16,6 +16,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -55,10 +56,14 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    /// The nodes of the two part orders below, kept together: every tick walks both orders
+    /// whole (drawing, and the hand looking for the part under it), and nodes spread over the
+    /// heap would cost a cache miss each.
+    std::pmr::unsynchronized_pool_resource partOrderNodes;
     /// Every part in drawing order, back first, and in hit-testing order, front first. Parts
     /// enter both on construction and leave on destruction, so these outlive every agent.
-    RenderSet renderSet;
-    PartSet partsFrontToBack;
+    RenderSet renderSet{&partOrderNodes};
+    PartSet partsFrontToBack{&partOrderNodes};
 
     /// Event scripts waiting to be started, in the order they were queued. A vector: its
     /// room is kept from tick to tick, so queuing an event allocates nothing.
