@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <utility>
@@ -129,7 +130,7 @@ public:
     /// c2e click cycle; -1 uses the first click message.
     int32_t clik = -1;
     /// The agent's own element of `World::agents`, while it has one.
-    std::optional<std::list<std::shared_ptr<Agent>>::iterator> agentsEntry;
+    std::optional<std::pmr::list<std::shared_ptr<Agent>>::iterator> agentsEntry;
     /// The voice `speak` uses.
     std::shared_ptr<VoiceData> voice;
 

@@ -23,8 +23,9 @@ World world;
 namespace {
 // Each agent's own element is cleared first, so that an agent someone else still holds
 // never refers into a list that is gone.
-void releaseAll(std::list<std::shared_ptr<Agent>>& agents) {
-    std::list<std::shared_ptr<Agent>> doomed;
+void releaseAll(std::pmr::list<std::shared_ptr<Agent>>& agents) {
+    // With the same resource, which lists must share to swap their elements.
+    std::pmr::list<std::shared_ptr<Agent>> doomed(agents.get_allocator());
     doomed.swap(agents);
     for (const std::shared_ptr<Agent>& agent : doomed)
         if (agent)

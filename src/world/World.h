@@ -56,14 +56,15 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    /// The nodes of the two part orders below, kept together: every tick walks both orders
-    /// whole (drawing, and the hand looking for the part under it), and nodes spread over the
-    /// heap would cost a cache miss each.
-    std::pmr::unsynchronized_pool_resource partOrderNodes;
+    /// The nodes of the containers that every tick walks whole, kept together: the agent list
+    /// (the tick itself) and the two part orders (drawing, and the hand looking for the part
+    /// under it). Nodes spread over the heap among the agents would cost a cache miss each.
+    /// Declared first, so that it outlives them.
+    std::pmr::unsynchronized_pool_resource walkedNodes;
     /// Every part in drawing order, back first, and in hit-testing order, front first. Parts
     /// enter both on construction and leave on destruction, so these outlive every agent.
-    RenderSet renderSet{&partOrderNodes};
-    PartSet partsFrontToBack{&partOrderNodes};
+    RenderSet renderSet{&walkedNodes};
+    PartSet partsFrontToBack{&walkedNodes};
 
     /// Event scripts waiting to be started, in the order they were queued. A vector: its
     /// room is kept from tick to tick, so queuing an event allocates nothing.
@@ -87,7 +88,7 @@ public:
 
     /// Every agent, newest first. The only owning references to agents; a killed agent
     /// leaves an empty element that the next tick erases.
-    std::list<std::shared_ptr<Agent>> agents;
+    std::pmr::list<std::shared_ptr<Agent>> agents{&walkedNodes};
     /// Agents killed by an error of one of their parts while drawing or ticking walked over
     /// it; held until the next tick, so that the walk never loses its place.
     std::vector<std::shared_ptr<Agent>> killedDuringWalk;
