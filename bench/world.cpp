@@ -12,15 +12,26 @@
 //   run. That is 3.5 commands and half an event per agent and tick.
 // - With INST in front ("inst" 1): the whole script runs when the event fires, so every tick
 //   every agent runs one whole script.
+//
+// World_HeadlessProgram runs the scripts as written in the world as the program has it: every
+// agent a simple agent drawn by one sprite, the hand over empty space (so that finding the part
+// under it passes over every part), a background, and each tick one pass of the engine's main
+// loop with the null backends, which ticks the world and then draws its frame.
 #include "world/World.h"
+#include "backends/null/NullAudioBackend.h"
+#include "backends/null/NullBackend.h"
 #include "caos/Scriptorium.h"
 #include "caos/caosCompiler.h"
 #include "caos/caosVM.h"
 #include "engine/Engine.h"
+#include "images/creaturesImage.h"
 #include "world/Agent.h"
+#include "world/Camera.h"
 #include "world/Map.h"
 #include "world/MetaRoom.h"
+#include "world/PointerAgent.h"
 #include "world/Room.h"
+#include "world/SimpleAgent.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,15 +58,44 @@ float gridY(int i) {
     return gridOrigin + gridStep * static_cast<float>(i / gridColumns);
 }
 
-/// The c3 world of the benchmark, taken apart again when it goes.
+/// One 16-bit frame of the size, every pixel the same.
+std::shared_ptr<creaturesImage> plainImage(const std::string& name, uint16_t width, uint16_t height) {
+    return std::make_shared<creaturesImage>(
+        name, if_16bit_565,
+        std::vector<std::vector<uint8_t>>{std::vector<uint8_t>(size_t(width) * height * 2, 0x12)},
+        std::vector<uint16_t>{width}, std::vector<uint16_t>{height});
+}
+
+/// The null backend with a main target that counts the frames finished in it.
+class frameCountingBackend : public NullBackend {
+public:
+    class countingTarget : public NullRenderTarget {
+    public:
+        uint64_t frames = 0;
+        void renderDone() override { frames++; }
+    };
+    countingTarget target;
+    RenderTarget* getMainRenderTarget() override { return &target; }
+};
+
+/// The c3 world of the benchmark, taken apart again when it goes. In the program the agents are
+/// simple agents and a tick is a pass of the engine's main loop; otherwise they are bare agents
+/// and a tick is the world's alone.
 class timerWorld {
 public:
-    explicit timerWorld(bool inst) {
+    timerWorld(bool inst, bool inProgram) : inProgram(inProgram) {
         engine.gametype = "c3";
         engine.version = 3;
+        if (inProgram) {
+            engine.installBackend(backend);
+            engine.audio = std::make_shared<NullAudioBackend>();
+            world.gallery.addImage(sprite);
+        }
         world.map.reset();
         int32_t metaroom =
-            world.map.addMetaRoom(std::make_unique<MetaRoom>(0, 0, worldSize, worldSize, "", nullptr, false));
+            world.map.addMetaRoom(inProgram ? std::make_unique<MetaRoom>(0, 0, worldSize, worldSize,
+                                                                         background->getName(), background)
+                                            : std::make_unique<MetaRoom>(0, 0, worldSize, worldSize, ""));
         world.map.getMetaRoom(metaroom)->addRoom(
             std::make_shared<Room>(0, worldSize, 0, 0, worldSize, worldSize));
 
@@ -66,17 +106,29 @@ public:
 
         agents.reserve(agentCount);
         for (int i = 0; i < agentCount; i++) {
-            auto agent = std::make_shared<Agent>(2, 8, 1);
+            std::shared_ptr<Agent> agent;
+            if (inProgram)
+                agent = std::make_shared<SimpleAgent>(2, 8, 1, 1000, sprite->getName(), 0);
+            else
+                agent = std::make_shared<Agent>(2, 8, 1);
             agent->finishInit();
             agent->moveTo(gridX(i), gridY(i));
             agent->timerrate = 1;
             agents.push_back(agent);
         }
+        if (inProgram) {
+            hand = std::make_shared<PointerAgent>(sprite->getName());
+            hand->finishInit();
+            world.hand = hand.get();
+            hand->moveTo(static_cast<float>(worldSize) - 100.0f, static_cast<float>(worldSize) - 100.0f);
+        }
         // The first tick starts every script, the second runs the first one on.
-        world.tick();
-        world.tick();
+        tick();
+        tick();
     }
     ~timerWorld() {
+        world.hand = nullptr;
+        hand.reset();
         agents.clear();
         world.shutdown();
         world.scriptEventQueue.clear();
@@ -84,18 +136,35 @@ public:
         world.scriptorium = std::make_unique<Scriptorium>();
         world.map.reset();
         world.tickCount = world.calendarTicks = 0;
+        if (inProgram) {
+            engine.camera->floatingAgents.clear();
+            engine.backend.reset();
+            engine.audio.reset();
+        }
     }
     timerWorld(const timerWorld&) = delete;
     timerWorld& operator=(const timerWorld&) = delete;
 
+    void tick() {
+        if (inProgram)
+            engine.runTick();
+        else
+            world.tick();
+    }
+
     /// Whether, in two more ticks, every agent's script ran its MVTO (the last command, which
     /// marks the agent placed) and no agent moved. Between ticks a script is never stopped
-    /// between its ADDVs and SUBVs, so OV00 and OV01 hold the agent's position.
+    /// between its ADDVs and SUBVs, so OV00 and OV01 hold the agent's position. The physics
+    /// step moves a placed agent by its velocity, even by none, which places it too; without a
+    /// velocity it leaves the agent alone, so that only MVTO places it.
     bool everyScriptRanToItsEnd() {
-        for (const std::shared_ptr<Agent>& agent : agents)
+        for (const std::shared_ptr<Agent>& agent : agents) {
             agent->placed = false;
-        world.tick();
-        world.tick();
+            agent->velx.reset();
+            agent->vely.reset();
+        }
+        tick();
+        tick();
         for (int i = 0; i < agentCount; i++) {
             const Agent& agent = *agents[static_cast<size_t>(i)];
             const caosVar& ov00 = agent.object_variables[0];
@@ -107,33 +176,65 @@ public:
         return true;
     }
 
+    /// In the program: whether every tick so far was followed by its frame.
+    bool everyTickWasDrawn() const { return backend->target.frames == world.tickCount; }
+
 private:
+    const bool inProgram;
+    std::shared_ptr<frameCountingBackend> backend = std::make_shared<frameCountingBackend>();
+    std::shared_ptr<creaturesImage> sprite = plainImage("bench", 20, 20);
+    // One tile, which the drawing repeats over the metaroom.
+    std::shared_ptr<creaturesImage> background = plainImage("benchback", 128, 128);
     // In the order of their grid places.
     std::vector<std::shared_ptr<Agent>> agents;
+    std::shared_ptr<PointerAgent> hand;
 };
 
-void World_TimerScripts(benchmark::State& state) {
-    timerWorld bench(state.range(0) != 0);
-    for (auto _ : state)
-        world.tick();
-    if (!bench.everyScriptRanToItsEnd()) {
-        state.SkipWithError("a timer script did not run to its end");
-        return;
-    }
-    // The time per agent: the inverse of the agents ticked per second.
+/// The time per agent: the inverse of the agents ticked per second.
+void countPerAgent(benchmark::State& state) {
     state.counters["per agent"] =
         benchmark::Counter(static_cast<double>(agentCount),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void World_TimerScripts(benchmark::State& state) {
+    timerWorld bench(state.range(0) != 0, false);
+    for (auto _ : state)
+        bench.tick();
+    if (!bench.everyScriptRanToItsEnd()) {
+        state.SkipWithError("a timer script did not run to its end");
+        return;
+    }
+    countPerAgent(state);
+}
+
+void World_HeadlessProgram(benchmark::State& state) {
+    timerWorld bench(false, true);
+    for (auto _ : state)
+        bench.tick();
+    if (!bench.everyTickWasDrawn()) {
+        state.SkipWithError("a tick was not followed by its frame");
+        return;
+    }
+    if (!bench.everyScriptRanToItsEnd()) {
+        state.SkipWithError("a timer script did not run to its end");
+        return;
+    }
+    countPerAgent(state);
+}
+
 // With --benchmark_repetitions the best run is reported too: on a shared machine it is the
 // one least disturbed by other work.
+double best(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
 BENCHMARK(World_TimerScripts)
     ->ArgName("inst")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min",
-                        [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    ->ComputeStatistics("min", best);
+BENCHMARK(World_HeadlessProgram)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", best);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -95,9 +95,7 @@ void caosVM::resetCore() {
 }
 
 bool caosVM::fireScript(std::shared_ptr<script> s, bool noInterrupt, Agent* sender) {
-    if (lock)
-        return false;
-    if (currentscript && noInterrupt)
+    if (refusesScript(noInterrupt))
         return false;
     reset(); // TARG is OWNR and FROM empty from here
     currentscript = std::move(s);

@@ -121,8 +121,17 @@ public:
         stop();
         resetCore();
     }
-    /// Starts `s` unless LOCK is on, or a script runs and `noInterrupt` is set; FROM is
-    /// the sender (empty for null) and the time slice 1.
+    /// Empties TARG, _IT_ and FROM, which `resetCore` sets anew; for a machine going idle.
+    void releaseAgents() {
+        targ.clear();
+        _it_.clear();
+        from = caosVar(AgentRef());
+    }
+    /// Whether `fireScript` would refuse a script: LOCK is on, or a script runs and
+    /// `noInterrupt` is set.
+    bool refusesScript(bool noInterrupt) const { return lock || (currentscript && noInterrupt); }
+    /// Starts `s` unless it `refusesScript`; FROM is the sender (empty for null) and the time
+    /// slice 1.
     bool fireScript(std::shared_ptr<script> s, bool noInterrupt, Agent* sender = nullptr);
     void setParams(const caosVar& p1, const caosVar& p2) {
         _p_[0] = p1;

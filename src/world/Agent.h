@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <utility>
@@ -58,7 +59,8 @@ public:
 
     // The fields that every tick, every event and every script command about the agent reads
     // come first, so that they share a few cache lines, then the object variables, then the
-    // rest. A world walks thousands of agents each tick.
+    // rest. A world walks thousands of agents each tick, and in the c2e games every agent
+    // that has been placed takes the physics step, so what it reads is among them.
 
     /// 1 once `finishInit` has run.
     int32_t initialized = 0;
@@ -91,6 +93,7 @@ public:
     /// Input events the agent wants (IMSK).
     uint8_t imsk = 0;
     bool displaycore = false;
+    bool falling;
     /// Cellular-automaton channel emitted into each tick, -1 for none.
     int32_t emitca_index = -1;
     float emitca_amount = 0.0f;
@@ -105,11 +108,16 @@ public:
     /// Agents floating relative to this one.
     std::vector<AgentRef> floated;
     AgentRef carriedby;
+    AgentRef carrying, invehicle;
+    caosVar velx, vely;
+    /// Gravity per tick: C2 int 10, c2e float 0.3, C1 null.
+    caosVar accg;
+    /// Air resistance percent: C2 int 20, c2e int 0, C1 null.
+    caosVar aero;
     /// OV00..OV99 (OBV0..OBV9 in C1/C2 share them). Right after the fields above: scripts
     /// use the low numbers most, and those share their cache lines.
     caosVar object_variables[100];
 
-    AgentRef carrying, invehicle;
     /// The unique id, -1 until `getUNID` first asks for one.
     int32_t unid = -1;
     int32_t zorder;
@@ -122,7 +130,7 @@ public:
     /// c2e click cycle; -1 uses the first click message.
     int32_t clik = -1;
     /// The agent's own element of `World::agents`, while it has one.
-    std::optional<std::list<std::shared_ptr<Agent>>::iterator> agentsEntry;
+    std::optional<std::pmr::list<std::shared_ptr<Agent>>::iterator> agentsEntry;
     /// The voice `speak` uses.
     std::shared_ptr<VoiceData> voice;
 
@@ -135,18 +143,12 @@ public:
     bool has_custom_core = false;
     /// Left, top, right, bottom relative to x and y.
     float custom_core[4] = {0, 0, 0, 0};
-    bool falling;
     /// FRZN (C2): stored and read back only.
     bool frozen = false;
     bool moving = false;
     /// The agent this one floats relative to; empty means the main camera.
     AgentRef floatingagent;
 
-    caosVar velx, vely;
-    /// Gravity per tick: C2 int 10, c2e float 0.3, C1 null.
-    caosVar accg;
-    /// Air resistance percent: C2 int 20, c2e int 0, C1 null.
-    caosVar aero;
     /// C2 bounce loss percent.
     caosVar rest;
     caosVar range;

@@ -134,6 +134,11 @@ bool Agent::fireScript(uint16_t event, Agent* from, caosVar p1, caosVar p2) {
 }
 
 bool Agent::startScript(uint16_t event, Agent* from, caosVar p1, caosVar p2) {
+    // A timer event never interrupts a running script. When the machine would refuse the
+    // script anyway, which is the fate of most timer events of a busy agent, it is not looked up.
+    const bool noInterrupt = event == 9;
+    if (vm && vm->refusesScript(noInterrupt))
+        return false;
     std::shared_ptr<script> s = findScript(event);
     if (!s)
         return false;
@@ -142,8 +147,7 @@ bool Agent::startScript(uint16_t event, Agent* from, caosVar p1, caosVar p2) {
         vm = world.takeVM(this);
         taken = true;
     }
-    // A timer event never interrupts a running script.
-    if (!vm->fireScript(std::move(s), event == 9, from)) {
+    if (!vm->fireScript(std::move(s), noInterrupt, from)) {
         if (taken) {
             world.returnVM(vm);
             vm = nullptr;

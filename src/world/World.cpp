@@ -25,8 +25,9 @@ World world;
 namespace {
 // Each agent's own element is cleared first, so that an agent someone else still holds
 // never refers into a list that is gone.
-void releaseAll(std::list<std::shared_ptr<Agent>>& agents) {
-    std::list<std::shared_ptr<Agent>> doomed;
+void releaseAll(std::pmr::list<std::shared_ptr<Agent>>& agents) {
+    // With the same resource, which lists must share to swap their elements.
+    std::pmr::list<std::shared_ptr<Agent>> doomed(agents.get_allocator());
     doomed.swap(agents);
     for (const std::shared_ptr<Agent>& agent : doomed)
         if (agent)
@@ -36,13 +37,13 @@ void releaseAll(std::list<std::shared_ptr<Agent>>& agents) {
 }
 
 // Starts loading the first cache lines of the agent the tick deals with next: the fields every
-// tick and event reads and the low object variables lie there (see Agent), and the control
-// block that make_shared puts just before it. A world's agents do not fit in the caches, and
-// while one agent's script runs the next one's lines arrive. Only a hint, which never faults,
-// so a stale address is harmless.
+// tick, event and physics step reads and the low object variables lie in its first 512 bytes
+// (see Agent), and the control block that make_shared puts just before it. A world's agents do
+// not fit in the caches, and while one agent's script runs the next one's lines arrive. Only a
+// hint, which never faults, so a stale address is harmless.
 void prefetchAgent(const void* agent) {
     const char* start = static_cast<const char*>(agent);
-    for (int offset = -64; offset < 320; offset += 64)
+    for (int offset = -64; offset < 512; offset += 64)
         __builtin_prefetch(start + offset);
 }
 
@@ -328,7 +329,11 @@ caosVM* World::takeVM(Agent* owner) {
 }
 
 void World::returnVM(caosVM* vm) {
+    // An idle machine refers to no agent. Letting go of them here rather than when the
+    // machine is next reset touches their reference counts while they are likely still in
+    // the cache: TARG is mostly the owner, which was just at work.
     vm->owner.set(nullptr);
+    vm->releaseAgents();
     vmPool.emplace_back(vm);
 }
 

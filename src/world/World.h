@@ -16,6 +16,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class Agent;
 class AudioSource;
 class Camera;
 class CompoundPart;
+class MetaRoom;
 class PointerAgent;
 class RenderTarget;
 class caosVM;
@@ -57,10 +59,15 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    /// The nodes of the containers that every tick walks whole, kept together: the agent list
+    /// (the tick itself) and the two part orders (drawing, and the hand looking for the part
+    /// under it). Nodes spread over the heap among the agents would cost a cache miss each.
+    /// Declared first, so that it outlives them.
+    std::pmr::unsynchronized_pool_resource walkedNodes;
     /// Every part in drawing order, back first, and in hit-testing order, front first. Parts
     /// enter both on construction and leave on destruction, so these outlive every agent.
-    RenderSet renderSet;
-    PartSet partsFrontToBack;
+    RenderSet renderSet{&walkedNodes};
+    PartSet partsFrontToBack{&walkedNodes};
 
     /// Event scripts waiting to be started, in the order they were queued. A vector: its
     /// room is kept from tick to tick, so queuing an event allocates nothing.
@@ -106,7 +113,7 @@ public:
 
     /// Every agent, newest first. The only owning references to agents; a killed agent
     /// leaves an empty element that the next tick erases.
-    std::list<std::shared_ptr<Agent>> agents;
+    std::pmr::list<std::shared_ptr<Agent>> agents{&walkedNodes};
     /// Agents killed by an error of one of their parts while drawing or ticking walked over
     /// it; held until the next tick, so that the walk never loses its place.
     std::vector<std::shared_ptr<Agent>> killedDuringWalk;
@@ -281,6 +288,11 @@ private:
     /// above; what is left waits for the next tick.
     void dispatchEvents();
     void advanceCalendar();
+    /// The wires between agent ports, camera offset (cx, cy).
+    void drawPortWires(RenderTarget& target, int32_t cx, int32_t cy) const;
+    /// DMAP: the outlines of the metaroom's rooms, the one under the hand and its neighbours
+    /// in their own colours.
+    void drawRoomOutlines(const MetaRoom& m, RenderTarget& target, int32_t cx, int32_t cy) const;
     /// The hand from the catalogue tag "Pointer Information" (c2e), else from the sprite
     /// "hand" (c3) or "syst"; none, with a message, when there is no sprite.
     void makeHand();

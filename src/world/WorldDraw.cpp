@@ -89,7 +89,13 @@ void World::drawWorld(Camera& camera, RenderTarget& target) {
     std::shared_ptr<creaturesImage> background = m->getBackground("");
     if (!background)
         return;
-    drawBackground(*m, background, cx, cy, target);
+    // Into a target that shows nothing only what has effects beyond the picture is drawn. That
+    // is every part, as always: drawing checks a part's frame (C2 falls back to the file's last,
+    // the other games report the part's error) and reads settings a creature's body is drawn
+    // by. The background, the wires and the room outlines make nothing but pixels.
+    const bool seen = !target.drawsNothing();
+    if (seen)
+        drawBackground(*m, background, cx, cy, target);
 
     const bool mainCamera = dynamic_cast<MainCamera*>(&camera) != nullptr;
     const int32_t wrapWidth = static_cast<int32_t>(m->width);
@@ -103,6 +109,30 @@ void World::drawWorld(Camera& camera, RenderTarget& target) {
         }
     }
 
+    if (seen) {
+        drawPortWires(target, cx, cy);
+        if (showDebugMap)
+            drawRoomOutlines(*m, target, cx, cy);
+    }
+
+    // The wire the hand drags from a port to the hand itself. A wire whose agent has gone is
+    // let go of.
+    if (hand && hand->wireState != 0) {
+        if (!hand->wireAgent) {
+            hand->wireState = 0;
+        } else if (const AgentPort* port = seen ? hand->heldWirePort() : nullptr) {
+            const Agent& from = *hand->wireAgent.alive();
+            target.renderLine(static_cast<int32_t>(float(port->x) + from.x - float(cx)),
+                              static_cast<int32_t>(float(port->y) + from.y - float(cy)),
+                              static_cast<int32_t>(hand->x - float(cx)),
+                              static_cast<int32_t>(hand->y - float(cy)), portWireColour);
+        }
+    }
+
+    target.renderDone();
+}
+
+void World::drawPortWires(RenderTarget& target, int32_t cx, int32_t cy) const {
     // Wires from every output port to the input ports it feeds. A link whose agent has been
     // killed or has lost the input port is passed over; cleaning it up is the commands' job.
     for (const std::shared_ptr<Agent>& agent : agents) {
@@ -122,38 +152,23 @@ void World::drawWorld(Camera& camera, RenderTarget& target) {
             }
         }
     }
+}
 
-    if (showDebugMap) {
-        std::shared_ptr<Room> pointed;
-        if (hand)
-            pointed = map.roomAt(hand->x, hand->y);
-        for (const std::shared_ptr<Room>& room : m->rooms) {
-            uint32_t colour = otherRoomColour;
-            if (room == pointed)
-                colour = currentRoomColour;
-            else if (pointed && hasDoorTo(*room, pointed))
-                colour = neighbourRoomColour;
-            room->drawBorders(target, cx, cy, colour);
-            if (m->wraps)
-                room->drawBorders(target, cx - wrapWidth, cy, colour);
-        }
+void World::drawRoomOutlines(const MetaRoom& m, RenderTarget& target, int32_t cx, int32_t cy) const {
+    std::shared_ptr<Room> pointed;
+    if (hand)
+        pointed = map.roomAt(hand->x, hand->y);
+    const int32_t wrapWidth = static_cast<int32_t>(m.width);
+    for (const std::shared_ptr<Room>& room : m.rooms) {
+        uint32_t colour = otherRoomColour;
+        if (room == pointed)
+            colour = currentRoomColour;
+        else if (pointed && hasDoorTo(*room, pointed))
+            colour = neighbourRoomColour;
+        room->drawBorders(target, cx, cy, colour);
+        if (m.wraps)
+            room->drawBorders(target, cx - wrapWidth, cy, colour);
     }
-
-    // The wire the hand drags from a port to the hand itself. A wire whose agent has gone is
-    // let go of.
-    if (hand && hand->wireState != 0) {
-        if (!hand->wireAgent) {
-            hand->wireState = 0;
-        } else if (const AgentPort* port = hand->heldWirePort()) {
-            const Agent& from = *hand->wireAgent.alive();
-            target.renderLine(static_cast<int32_t>(float(port->x) + from.x - float(cx)),
-                              static_cast<int32_t>(float(port->y) + from.y - float(cy)),
-                              static_cast<int32_t>(hand->x - float(cx)),
-                              static_cast<int32_t>(hand->y - float(cy)), portWireColour);
-        }
-    }
-
-    target.renderDone();
 }
 
 void World::drawMainView() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <set>
 
@@ -26,9 +27,10 @@ struct PartZOrder {
 
 /// Both orders are multisets that put a new element after the elements equal to it, so
 /// equals stay in insertion order. Elements are erased through the position kept at
-/// insertion, never by searching: planes may change while an element is in the set.
-using RenderSet = std::multiset<renderable*, RenderableZOrder>;
-using PartSet = std::multiset<CompoundPart*, PartZOrder>;
+/// insertion, never by searching: planes may change while an element is in the set. Their
+/// nodes come from a memory resource the world gives them (see World).
+using RenderSet = std::pmr::multiset<renderable*, RenderableZOrder>;
+using PartSet = std::pmr::multiset<CompoundPart*, PartZOrder>;
 
 /// Something the world draws, kept in `World::renderSet` between `addZOrder` and `zapZOrder`.
 class renderable {

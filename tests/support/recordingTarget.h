@@ -41,11 +41,11 @@ public:
 
     std::vector<DrawCall> calls;
 
-    void renderImage(std::shared_ptr<creaturesImage> picture, unsigned frame, int32_t x, int32_t y,
+    void renderImage(const std::shared_ptr<creaturesImage>& picture, unsigned frame, int32_t x, int32_t y,
                      bool trans, uint8_t transparency, bool mirror, bool background) override {
         DrawCall call;
         call.kind = DrawCall::image;
-        call.picture = std::move(picture);
+        call.picture = picture;
         call.frame = frame;
         call.x = x;
         call.y = y;

@@ -1,8 +1,10 @@
 // Drawing the world: background tiles with their margin and wrapped copy, missing metarooms
-// and backgrounds, the debug room outlines and the main view.
+// and backgrounds, the debug room outlines, the main view, and a target that shows nothing.
 #include "world/viewFixture.h"
 
+#include "backends/null/NullBackend.h"
 #include "fileformats/creaturesException.h"
+#include "world/AgentPort.h"
 #include "world/PointerAgent.h"
 #include "world/Room.h"
 
@@ -295,4 +297,96 @@ TEST_F(DrawTest, TilesTheBackgroundHasNoFrameForAreLeftOut) {
             EXPECT_LT(call.frame, c.frames);
         EXPECT_EQ(target.calls.back().kind, DrawCall::done);
     }
+}
+
+namespace {
+/// A target that shows nothing, as the null backend's does, and records what it is asked to draw.
+class SilentTarget : public NullRenderTarget {
+public:
+    RecordingTarget record{800, 600};
+    void renderImage(const std::shared_ptr<creaturesImage>& picture, unsigned frame, int32_t x, int32_t y,
+                     bool trans, uint8_t transparency, bool mirror, bool background) override {
+        record.renderImage(picture, frame, x, y, trans, transparency, mirror, background);
+    }
+    void renderLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) override {
+        record.renderLine(x1, y1, x2, y2, colour);
+    }
+    void renderClear() override { record.renderClear(); }
+    void renderDone() override { record.renderDone(); }
+};
+
+/// The part images of a drawing: what is not background.
+std::vector<Tile> partImages(const RecordingTarget& target) {
+    std::vector<Tile> found;
+    for (const DrawCall& call : target.images())
+        if (!call.background)
+            found.emplace_back(call.frame, call.x, call.y);
+    return found;
+}
+} // namespace
+
+TEST_F(DrawTest, ATargetThatShowsNothingGetsOnlyWhatScriptsCanObserve) {
+    // A village part whose sprite file has no frames reports its error whenever it is drawn.
+    useGame("cv");
+    const std::shared_ptr<creaturesImage> empty = image("empty", 0, 10, 10);
+    world.gallery.addImage(empty);
+    const int32_t id = addTiledMetaRoom(true);
+    world.map.getMetaRoom(id)->addRoom(std::make_shared<Room>(100, 200, 60, 60, 150, 150));
+    world.showDebugMap = true;
+    auto box = simple(120, 100);
+    auto broken = std::make_shared<SimpleAgent>(2, 1, 2, 0, "empty", 0);
+    broken->finishInit();
+    broken->x = 300;
+    broken->y = 150;
+    auto source = simple(200, 200);
+    auto dest = simple(400, 200);
+    source->outports.emplace(0, std::make_shared<OutputPort>(5, 4, "out", ""));
+    dest->inports.emplace(1, std::make_shared<InputPort>(2, 3, "in", "", 0));
+    ASSERT_TRUE(source->join(0, AgentRef(dest.get()), 1));
+    // A wire held from an agent that has gone is let go of by drawing.
+    writeSprite("hand", 1, 10, 10);
+    auto hand = std::make_shared<PointerAgent>("hand");
+    hand->finishInit();
+    world.hand = hand.get();
+    hand->wireState = 1;
+
+    // A camera that has no metaroom is moved to the first one, also by a drawing nobody sees.
+    PartCamera camera(600, 300);
+    camera.metaroomId = 7;
+    SilentTarget silent;
+    testing::internal::CaptureStderr();
+    world.drawWorld(camera, silent);
+    const std::string silentErrors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(camera.metaroomId, id);
+    EXPECT_EQ(hand->wireState, 0);
+
+    hand->wireState = 1;
+    RecordingTarget seen(800, 600);
+    testing::internal::CaptureStderr();
+    world.drawWorld(camera, seen);
+    const std::string seenErrors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(hand->wireState, 0);
+    world.hand = nullptr;
+
+    // Both drawings ask every part to draw itself at every copy of the wrapping metaroom, so
+    // the broken part reports the same errors; only the seen one has a background, the wire
+    // between the ports and the room outlines.
+    const std::string error =
+        "pose to be rendered 0 (firstimg 0, base 0) was past end of sprite file 'empty' (0 sprites)";
+    size_t reports = 0;
+    for (size_t at = silentErrors.find(error); at != std::string::npos; at = silentErrors.find(error, at + 1))
+        reports++;
+    EXPECT_EQ(reports, 3u) << silentErrors;
+    EXPECT_EQ(silentErrors, seenErrors);
+    EXPECT_EQ(partImages(silent.record), partImages(seen));
+    EXPECT_EQ(partImages(seen).size(), 4u * 3u) << "the three whole agents and the hand, at three copies";
+    EXPECT_EQ(silent.record.images().size(), partImages(silent.record).size());
+    EXPECT_TRUE(callsOf(silent.record, DrawCall::line).empty());
+    EXPECT_GT(seen.images().size(), partImages(seen).size());
+    EXPECT_EQ(callsOf(seen, DrawCall::line).size(), 1u + 2u * 4u)
+        << "the wire, then the room's four outlines at two copies";
+    // The frame is still begun and finished.
+    ASSERT_FALSE(silent.record.calls.empty());
+    EXPECT_EQ(silent.record.calls.front().kind, DrawCall::clear);
+    EXPECT_EQ(silent.record.calls.back().kind, DrawCall::done);
 }

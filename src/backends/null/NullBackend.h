@@ -9,7 +9,7 @@
 /// Reports 800 by 600 and draws nothing.
 class NullRenderTarget : public RenderTarget {
 public:
-    void renderImage(std::shared_ptr<creaturesImage>, unsigned, int32_t, int32_t, bool, uint8_t, bool,
+    void renderImage(const std::shared_ptr<creaturesImage>&, unsigned, int32_t, int32_t, bool, uint8_t, bool,
                      bool) override {}
     void renderLine(int32_t, int32_t, int32_t, int32_t, uint32_t) override {}
     void blitRenderTarget(RenderTarget*, int32_t, int32_t, int32_t, int32_t) override {}
@@ -17,6 +17,7 @@ public:
     uint32_t getHeight() const override { return 600; }
     void renderClear() override {}
     void renderDone() override {}
+    bool drawsNothing() const override { return true; }
 };
 
 /// A backend without a display: its clock reads 0, so every pass of the engine's loop runs

@@ -112,8 +112,8 @@ void SDLRenderTarget::endDrawing() {
     SDL_SetRenderTarget(parent->renderer, nullptr);
 }
 
-void SDLRenderTarget::renderImage(std::shared_ptr<creaturesImage> image, unsigned frame, int32_t x, int32_t y,
-                                  bool trans, uint8_t transparency, bool mirror, bool background) {
+void SDLRenderTarget::renderImage(const std::shared_ptr<creaturesImage>& image, unsigned frame, int32_t x,
+                                  int32_t y, bool trans, uint8_t transparency, bool mirror, bool background) {
     int32_t w = image->width(frame), h = image->height(frame);
     if (x >= width || y >= height || x + w <= 0 || y + h <= 0)
         return;

@@ -16,8 +16,8 @@ class SDLRenderTarget : public RenderTarget {
 public:
     SDLRenderTarget(SDLBackend* parent, SDL_Texture* texture, int width, int height);
 
-    void renderImage(std::shared_ptr<creaturesImage> image, unsigned frame, int32_t x, int32_t y, bool trans,
-                     uint8_t transparency, bool mirror, bool background) override;
+    void renderImage(const std::shared_ptr<creaturesImage>& image, unsigned frame, int32_t x, int32_t y,
+                     bool trans, uint8_t transparency, bool mirror, bool background) override;
     /// Drawn with SDL2_gfx's antialiased line.
     void renderLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) override;
     void blitRenderTarget(RenderTarget* source, int32_t x, int32_t y, int32_t width, int32_t height) override;
