@@ -28,8 +28,8 @@ endm
 struct HostileScript {
     const char* name;
     const char* caos;
-    /// A line the run must print besides "100 ticks"; empty for none.
-    const char* expectedLine = "";
+    /// The start of a line the run must print exactly once besides "100 ticks"; empty for none.
+    const char* lineOnce = "";
 };
 
 const HostileScript hostileScripts[] = {
@@ -174,6 +174,29 @@ scrp 1 1 103 1000
 endm
 mesg writ targ 1000
 )"},
+    {"AnAgentMovingOntoTheSeamOfAOneRoomWrappingMetaroom", R"(
+setv va00 addm 2000 0 1000 1000 ""
+setv wrap va00 1
+setv va01 addr va00 2000 3000 0 0 1000 1000
+new: simp 2 8 120 "crate" 1 0 0
+attr 192
+mvto 2900 500
+velo 10 0
+new: simp 2 8 121 "crate" 1 0 0
+attr 192
+mvto 2050 500
+velo -10 0
+)"},
+    {"ACreatureOutsideEveryRoom", R"(
+setv va00 addm 2000 1100 800 800 ""
+new: simp 2 8 122 "crate" 1 0 0
+setv va01 targ
+gene load targ 1 "norn"
+new: crea 4 va01 1 0 0
+born
+mvto 2400 1500
+)",
+     "Creature out of room system at ("},
 };
 
 struct HostileScriptRun : testing::TestWithParam<HostileScript> {
@@ -189,8 +212,12 @@ TEST_P(HostileScriptRun, TheWorldKeepsTickingAndQuitEndsTheRunWith0) {
     const std::string out = sampleworld::runUntilQuit(work.path, script, std::chrono::seconds(300));
     const std::vector<std::string> lines = outputLines(out);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "100 ticks"), lines.end()) << out;
-    if (*hostile.expectedLine) {
-        EXPECT_NE(std::find(lines.begin(), lines.end(), hostile.expectedLine), lines.end()) << out;
+    if (*hostile.lineOnce) {
+        const std::string start = hostile.lineOnce;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.rfind(start, 0) == 0; }),
+                  1)
+            << out;
     }
 }
 
